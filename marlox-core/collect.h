@@ -1,0 +1,33 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "marlox-core/spec.h"
+#include "marlox-core/unit.h"
+
+namespace marlox {
+
+// Every unit of a parsed file in document order, then the "<toplevel>" pseudo-unit
+// when `toplevel` is set and top-level code scores above 0; already disambiguated.
+std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
+                          const CompiledLanguage& compiled, bool toplevel);
+
+// Numbers repeated Positional and Anonymous names per (container, name): x, x~2, x~3.
+void disambiguate(std::vector<Unit>& units);
+
+// Row of the first child that is neither a comment nor a decoration; else the node's row.
+std::uint32_t declaration_row(TSNode node, const CompiledLanguage& compiled);
+
+// 1-based last line of `node`, never below `line`.
+std::uint32_t last_line(TSNode node, std::uint32_t line);
+
+std::optional<std::string> join_container(std::optional<std::string_view> path,
+                                          std::optional<std::string_view> name);
+
+}  // namespace marlox

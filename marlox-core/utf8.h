@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace marlox {
+
+// Whether `bytes` is well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` with every maximal invalid subsequence replaced by U+FFFD, as the Unicode
+// standard recommends for conversion.
+std::string lossy_utf8(std::string_view bytes);
+
+// Whether the scalar value is white space as Unicode defines it (White_Space property).
+bool is_unicode_whitespace(char32_t c);
+
+// `text` without Unicode white space at both ends. `text` must be valid UTF-8.
+std::string_view trim_unicode_whitespace(std::string_view text);
+std::string_view trim_unicode_whitespace_start(std::string_view text);
+std::string_view trim_unicode_whitespace_end(std::string_view text);
+
+}  // namespace marlox

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "marlox-engine/finding.h"
+
+namespace marlox {
+
+// Accepted findings: file key -> unit key (qualified name) -> recorded score.
+struct Baseline {
+  std::uint32_t version = 1;
+  std::map<std::string, std::map<std::string, std::uint32_t>> entries;
+
+  static Baseline from_findings(std::span<const Located* const> findings);
+
+  // Writes the file in its fixed layout; the error text on failure.
+  std::optional<std::string> save(const std::filesystem::path& path) const;
+
+  // The baseline, or the error text (system text, JSON reader text or version message).
+  static std::variant<Baseline, std::string> load(const std::filesystem::path& path);
+
+  std::optional<std::uint32_t> recorded(const Located& finding) const;
+
+  bool operator==(const Baseline&) const = default;
+};
+
+// Loaded baselines by domain index; a workspace baseline (--baseline) sits under 0.
+using BaselineMap = std::map<std::size_t, Baseline>;
+
+}  // namespace marlox

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "marlox-core/unit.h"
+
+namespace marlox {
+
+// A scored unit with where it came from.
+struct Located {
+  std::string display;  // how the file is shown and ordered
+  std::string key;      // path relative to the domain root, "/" separators
+  Unit unit;
+  std::size_t domain = 0;  // index into Workspace::domains
+
+  bool operator==(const Located&) const = default;
+};
+
+// Display text of a path as walked or given: "." components dropped, "/" separators.
+std::string display_path(const std::filesystem::path& path);
+
+// `path` relative to `base` when base is a component-wise prefix, else the whole path.
+std::string normalize_key(const std::filesystem::path& path, const std::filesystem::path& base);
+
+// Absolute path with symbolic links resolved as far as the path exists.
+std::filesystem::path resolve(const std::filesystem::path& path);
+
+// Whether `prefix` is `path` or one of its ancestors, compared component by component.
+bool is_component_prefix(const std::filesystem::path& prefix, const std::filesystem::path& path);
+
+// Orders paths component by component: root before "..", ".." before names, names
+// byte-wise, a prefix first. Negative, zero or positive like strcmp.
+int compare_paths(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace marlox

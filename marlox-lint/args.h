@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "marlox-lint/annotation.h"
+
+namespace marlox {
+
+enum class Format { text = 0, json = 1, github = 2 };
+
+struct Args {
+  std::vector<std::filesystem::path> paths;  // never empty
+  std::vector<std::string> over;
+  std::vector<std::string> lang;
+  std::optional<std::filesystem::path> baseline;
+  std::optional<std::string> domain;
+  std::optional<std::filesystem::path> config;
+  std::optional<std::filesystem::path> stdin_path;
+  std::size_t jobs = 0;
+  bool all = false;
+  bool write_baseline = false;
+  bool strict_baseline = false;
+  bool allow_no_files = false;
+  bool no_toplevel = false;
+  bool stdin = false;
+  Format format = Format::text;
+};
+
+// Parses the process arguments. Help, version and usage errors are printed here; the
+// exit status to end with (0 or 2) comes back instead of Args.
+std::variant<Args, int> parse_command_line(int argc, const char* const* argv);
+
+// One message about the run on standard error: the text, or an annotation without a
+// file in github format.
+void print_message(Format format, Level level, std::string_view text);
+
+// The error text for the first --lang or --over language that is not in `ids`.
+std::optional<std::string> check_languages(const Args& args,
+                                           const std::vector<std::string_view>& ids);
+
+struct OverThresholds {
+  std::optional<std::uint32_t> overall;
+  std::map<std::string, std::uint32_t> languages;
+};
+
+// The thresholds of --over, or the error text.
+std::variant<OverThresholds, std::string> parse_over(const Args& args);
+
+}  // namespace marlox

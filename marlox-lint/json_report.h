@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <system_error>
+#include <vector>
+
+#include "marlox-engine/baseline.h"
+#include "marlox-engine/finding.h"
+#include "marlox-engine/report.h"
+#include "marlox-engine/workspace.h"
+#include "marlox-lint/args.h"
+
+namespace marlox {
+
+std::error_code write_json_report(const std::vector<Located>& findings, std::size_t breaches,
+                                  const Args& args, const Workspace& workspace,
+                                  const BaselineMap& baselines, std::size_t reported_domain,
+                                  const std::vector<ReportedLooseEntry>& loose);
+
+}  // namespace marlox

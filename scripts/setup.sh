@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what a fresh machine lacks: the Debian build dependencies and the
+# pinned tree-sitter sources. Safe to run any number of times.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplus-dev
+          nlohmann-json3-dev nodejs npm)
+missing=()
+for p in "${packages[@]}"; do
+  # nodejs/npm may come from outside Debian; a working command is enough.
+  case "$p" in
+    nodejs) command -v node >/dev/null 2>&1 && continue ;;
+    npm) command -v npm >/dev/null 2>&1 && continue ;;
+  esac
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Reinstall the grammar sources only when the lock file changed since the last install.
+stamp=node_modules/.marlox-lock-stamp
+if ! [ -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
+  echo "setup: installing pinned tree-sitter sources (npm ci)"
+  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+  cp package-lock.json "$stamp"
+fi
