@@ -1,10 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace marlox {
+
+// One character of a byte string: its scalar value and length in bytes, or no value and
+// the length of the maximal ill-formed subsequence there (at least one byte).
+struct Utf8Step {
+  std::optional<char32_t> value;
+  std::size_t length = 1;
+};
+
+// Decodes the character that starts at byte `at` (which must be inside `bytes`).
+Utf8Step decode_utf8(std::string_view bytes, std::size_t at);
 
 // Whether `bytes` is well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "marlox-core/descriptor.h"
@@ -21,8 +22,8 @@ class Parsers {
   Parsers() = default;
   Parsers(const Parsers&) = delete;
   Parsers& operator=(const Parsers&) = delete;
-  Parsers(Parsers&&) noexcept = default;
-  Parsers& operator=(Parsers&&) noexcept = default;
+  Parsers(Parsers&& other) noexcept;
+  Parsers& operator=(Parsers&& other) noexcept;  // swaps, so no parser is leaked
   ~Parsers();
 
   TSParser* get(const CompiledLanguage& compiled);
@@ -40,6 +41,32 @@ struct ScanOutcome {
   std::set<std::size_t> scanned_domains;
 };
 
+// A supported file to score.
+struct PlannedFile {
+  std::filesystem::path path;  // as walked; the file is read through it
+  std::string display;
+  std::string key;
+  const LanguageDescriptor* language = nullptr;
+  std::size_t domain = 0;
+  bool toplevel = true;
+};
+
+// A path that could not be enumerated; its message becomes an error in job order.
+struct PlannedError {
+  std::string message;
+};
+
+// One job of a scan, in enumeration order.
+using Planned = std::variant<PlannedFile, PlannedError>;
+
+// The result of one job.
+struct Scored {
+  std::optional<std::size_t> scanned;  // the domain, when the file was read and scored
+  std::vector<Located> findings;
+  std::vector<std::string> warnings;
+  std::optional<std::string> error;
+};
+
 class Scanner {
  public:
   explicit Scanner(std::size_t jobs) : jobs_(jobs) {}
@@ -54,6 +81,17 @@ class Scanner {
   Parsers parsers_;
   std::size_t jobs_;
 };
+
+// The jobs for the command-line `paths`, each supported file once, in walk order.
+std::vector<Planned> plan(const std::vector<std::filesystem::path>& paths,
+                          const Workspace& workspace,
+                          const std::optional<std::vector<std::string>>& languages);
+
+// Reads, decodes and scores one job with the worker's parsers.
+Scored score(Parsers& parsers, const Planned& job);
+
+// Gathers the job results, in job order, into a ranked outcome.
+ScanOutcome collect(std::vector<Scored>&& results);
 
 // Scores one decoded text; warnings name `display`.
 std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,

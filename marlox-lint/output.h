@@ -1,9 +1,15 @@
 #pragma once
 
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 namespace marlox {
+
+// Held by a report writer for its whole report, so that nothing else interleaves with
+// it on standard output. Recursive: write_stdout takes it again.
+std::unique_lock<std::recursive_mutex> lock_stdout();
 
 // Writes all of `text` to standard output under the standard-output lock. A broken pipe
 // comes back as std::errc::broken_pipe; the caller decides.
@@ -11,5 +17,8 @@ std::error_code write_stdout(std::string_view text);
 
 // Writes all of `text` to standard error; failures there cannot be reported anywhere.
 void write_stderr(std::string_view text);
+
+// The system's text for an error: "No such file or directory (os error 2)".
+std::string os_error_text(std::error_code error);
 
 }  // namespace marlox

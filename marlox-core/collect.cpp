@@ -1,0 +1,211 @@
+#include "marlox-core/collect.h"
+
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "marlox-core/cursor_pool.h"
+#include "marlox-core/suppression.h"
+#include "marlox-core/walk.h"
+
+namespace marlox {
+namespace {
+
+constexpr std::string_view kToplevelName = "<toplevel>";
+
+// Finds, names, marks and scores the units of one tree.
+class Collector {
+ public:
+  Collector(const CompiledLanguage& compiled, std::string_view source)
+      : compiled_(compiled), hooks_(compiled.spec->hooks), source_(source) {}
+
+  void collect_units(TSNode node, const std::optional<std::string>& path) {
+    if (ts_node_named_child_count(node) == 0) return;
+    const PooledCursor cursor(cursors_, node);
+    TSTreeCursor* c = cursor.get();
+    if (!ts_tree_cursor_goto_first_child(c)) return;
+    const std::size_t trail_base = trail_.size();
+    frames_.push_back(Frame{c, trail_base});
+    do {
+      const TSNode child = ts_tree_cursor_current_node(c);
+      if (ts_node_is_named(child)) visit(child, path);
+      extend_trail(child, trail_base);
+    } while (ts_tree_cursor_goto_next_sibling(c));
+    frames_.pop_back();
+    trail_.resize(trail_base);
+  }
+
+  void add_toplevel(const TSTree* tree) {
+    const TSNode root = ts_tree_root_node(tree);
+    const UnitScope no_scope;
+    const WalkContext context{std::nullopt, compiled_, source_, kToplevelName,
+                              no_scope,     true,      cursors_};
+    std::uint32_t score = 0;
+    walk_children(root, 0, context, score);
+    if (score == 0) return;
+
+    Unit unit;
+    unit.name = std::string(kToplevelName);
+    unit.suppression = to_suppression(find_toplevel_suppression(root, used_, source_, compiled_));
+    unit.language = compiled_.spec->name;
+    unit.line = first_line(tree);
+    unit.end_line = last_line(root, unit.line);
+    unit.score = score;
+    unit.origin = NameOrigin::Toplevel;
+    units_.push_back(std::move(unit));
+  }
+
+  std::vector<Unit> take_units() { return std::move(units_); }
+
+ private:
+  // One level of the traversal: the cursor over a node's children, standing on the child
+  // being visited, and where that level's sibling trail starts in `trail_`.
+  struct Frame {
+    const TSTreeCursor* cursor;
+    std::size_t trail_base;
+  };
+
+  void visit(TSNode child, const std::optional<std::string>& path) {
+    const KindInfo info = compiled_.kind(child);
+    if (info.has(kUnit)) {
+      add_unit(child, path);
+    } else if (info.has(kContainer)) {
+      const std::optional<std::string> name = hooks_.container_name(child, source_);
+      collect_units(child, join_container(path, name));
+    } else {
+      collect_units(child, path);
+    }
+  }
+
+  // Keeps, per level, what a suppression search before a later sibling can reach: the run
+  // of comments and decorations so far, and the sibling before that run.
+  void extend_trail(TSNode child, std::size_t trail_base) {
+    const KindInfo info = compiled_.kind(child);
+    const bool passable =
+        compiled_.in_table(child) && (info.role == Role::Trivia || info.has(kDecoration));
+    if (!passable) trail_.resize(trail_base);
+    trail_.push_back(child);
+  }
+
+  // The siblings of `node` when it is one of the nodes the traversal stands on.
+  std::optional<KnownSiblings> known_siblings(TSNode node) const {
+    for (std::size_t level = frames_.size(); level-- > 0;) {
+      const Frame& frame = frames_[level];
+      const TSNode current = ts_tree_cursor_current_node(frame.cursor);
+      if (current.id != node.id || ts_node_start_byte(current) != ts_node_start_byte(node)) {
+        continue;
+      }
+      const std::size_t end =
+          level + 1 < frames_.size() ? frames_[level + 1].trail_base : trail_.size();
+      const std::span<const TSNode> trail(trail_);
+      return KnownSiblings{trail.subspan(frame.trail_base, end - frame.trail_base), frame.cursor};
+    }
+    return std::nullopt;
+  }
+
+  // Out of line: its locals would otherwise weigh on every level of the recursion.
+  [[gnu::noinline]] void add_unit(TSNode node, const std::optional<std::string>& path) {
+    const std::optional<TSNode> body = hooks_.unit_body(node, compiled_);
+    if (!body) return;
+    const UnitName name = hooks_.unit_name(node, source_);
+    const UnitScope scope = hooks_.unit_scope(
+        node, source_,
+        path ? std::optional<std::string_view>(*path) : std::optional<std::string_view>());
+
+    const auto lookup = [this](TSNode anchor) { return known_siblings(anchor); };
+    SuppressionFinder finder(compiled_, source_, SiblingLookup(lookup));
+    hooks_.suppression_anchors(node, source_, finder);
+    if (finder.hit()) used_.insert(finder.hit()->comment);
+
+    const WalkContext context{node, compiled_, source_, name.name, scope, false, cursors_};
+    std::uint32_t score = 0;
+    walk(*body, 0, context, score);
+
+    Unit unit;
+    unit.name = name.name;
+    if (name.qualifier) unit.name.append(*name.qualifier);
+    unit.container = join_container(path, scope.owner);
+    unit.suppression = to_suppression(finder.hit());
+    unit.language = compiled_.spec->name;
+    unit.line = declaration_row(node, compiled_) + 1;
+    unit.end_line = last_line(node, unit.line);
+    unit.score = score;
+    unit.origin = name.origin;
+    units_.push_back(std::move(unit));
+  }
+
+  // A region of a host file starts at its own first line.
+  static std::uint32_t first_line(const TSTree* tree) {
+    std::uint32_t count = 0;
+    TSRange* ranges = ts_tree_included_ranges(tree, &count);
+    const std::uint32_t line = count > 0 ? ranges[0].start_point.row + 1 : 1;
+    std::free(ranges);
+    return line;
+  }
+
+  const CompiledLanguage& compiled_;
+  const Hooks& hooks_;
+  std::string_view source_;
+  CursorPool cursors_;
+  std::vector<Frame> frames_;
+  std::vector<TSNode> trail_;
+  UsedComments used_;
+  std::vector<Unit> units_;
+};
+
+}  // namespace
+
+std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
+                          const CompiledLanguage& compiled, bool toplevel) {
+  Collector collector(compiled, source);
+  collector.collect_units(ts_tree_root_node(tree), std::nullopt);
+  if (toplevel) collector.add_toplevel(tree);
+  std::vector<Unit> units = collector.take_units();
+  disambiguate(units);
+  return units;
+}
+
+void disambiguate(std::vector<Unit>& units) {
+  std::map<std::pair<std::optional<std::string>, std::string>, std::uint32_t> counts;
+  for (Unit& unit : units) {
+    if (unit.origin != NameOrigin::Positional && unit.origin != NameOrigin::Anonymous) continue;
+    const std::uint32_t count = ++counts[{unit.container, unit.name}];
+    if (count > 1) unit.name.append("~").append(std::to_string(count));
+  }
+}
+
+std::uint32_t declaration_row(TSNode node, const CompiledLanguage& compiled) {
+  std::optional<std::uint32_t> row;
+  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      const KindInfo info = compiled.kind(child);
+      if (info.role != Role::Trivia && !info.has(kDecoration)) {
+        row = ts_node_start_point(child).row;
+        break;
+      }
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+  return row ? *row : ts_node_start_point(node).row;
+}
+
+std::uint32_t last_line(TSNode node, std::uint32_t line) {
+  const TSPoint end = ts_node_end_point(node);
+  const std::uint32_t last = end.column > 0 ? end.row + 1 : end.row;
+  return last < line ? line : last;
+}
+
+std::optional<std::string> join_container(std::optional<std::string_view> path,
+                                          std::optional<std::string_view> name) {
+  if (!path && !name) return std::nullopt;
+  if (!path) return std::string(*name);
+  if (!name) return std::string(*path);
+  std::string joined;
+  joined.reserve(path->size() + 2 + name->size());
+  joined.append(*path).append("::").append(*name);
+  return joined;
+}
+
+}  // namespace marlox

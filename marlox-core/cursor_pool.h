@@ -1,0 +1,43 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstddef>
+#include <deque>
+
+namespace marlox {
+
+// Tree cursors reused across the steps of one recursive traversal: a step borrows one for
+// the node it iterates and returns it when done, so a walk allocates cursors per depth
+// reached instead of per node visited. Not shared between threads.
+class CursorPool {
+ public:
+  CursorPool() = default;
+  CursorPool(const CursorPool&) = delete;
+  CursorPool& operator=(const CursorPool&) = delete;
+  ~CursorPool();
+
+  TSTreeCursor* acquire(TSNode node);
+  void release() { --used_; }
+
+ private:
+  std::deque<TSTreeCursor> cursors_;  // a deque keeps borrowed cursors in place as it grows
+  std::size_t used_ = 0;
+};
+
+// A cursor borrowed from a pool for one scope, positioned on `node`.
+class PooledCursor {
+ public:
+  PooledCursor(CursorPool& pool, TSNode node) : pool_(pool), cursor_(pool.acquire(node)) {}
+  PooledCursor(const PooledCursor&) = delete;
+  PooledCursor& operator=(const PooledCursor&) = delete;
+  ~PooledCursor() { pool_.release(); }
+
+  TSTreeCursor* get() const { return cursor_; }
+
+ private:
+  CursorPool& pool_;
+  TSTreeCursor* cursor_;
+};
+
+}  // namespace marlox

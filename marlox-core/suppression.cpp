@@ -1,0 +1,212 @@
+#include "marlox-core/suppression.h"
+
+#include <vector>
+
+#include "marlox-core/collect.h"
+#include "marlox-core/naming.h"
+#include "marlox-core/utf8.h"
+
+namespace marlox {
+namespace {
+
+std::uint32_t start_row(TSNode node) {
+  return ts_node_start_point(node).row;
+}
+
+bool is_comment(TSNode node, const CompiledLanguage& compiled) {
+  return compiled.kind(node).role == Role::Trivia;
+}
+
+// The reason after "marker:", up to the end of that line, without a block comment's closer.
+std::optional<std::string> read_reason(std::string_view after_colon) {
+  std::string_view line = after_colon;
+  if (const std::size_t feed = line.find('\n'); feed != std::string_view::npos) {
+    line = line.substr(0, feed);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  line = trim_unicode_whitespace(line);
+  while (line.ends_with("*/")) line.remove_suffix(2);
+  line = trim_unicode_whitespace(line);
+  if (line.empty()) return std::nullopt;
+  return std::string(line);
+}
+
+// Comments directly before the anchor, nearest first: passes over decorations and other
+// comments, stops at code and at a comment that trails code on its row.
+std::optional<SuppressionHit> search_before(std::span<const TSNode> preceding,
+                                            std::string_view source,
+                                            const CompiledLanguage& compiled) {
+  for (std::size_t i = preceding.size(); i-- > 0;) {
+    const TSNode sibling = preceding[i];
+    if (!compiled.in_table(sibling)) return std::nullopt;
+    if (is_comment(sibling, compiled)) {
+      if (i > 0) {
+        const TSNode before = preceding[i - 1];
+        if (!is_comment(before, compiled) && ts_node_end_point(before).row == start_row(sibling)) {
+          return std::nullopt;
+        }
+      }
+      if (auto hit = parse_suppression(sibling, source)) return hit;
+      continue;
+    }
+    if (compiled.kind(sibling).has(kDecoration)) continue;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Comments inside the anchor on its declaration row, such as one after an opening brace.
+std::optional<SuppressionHit> search_inside(TSNode anchor, std::uint32_t row,
+                                            std::string_view source,
+                                            const CompiledLanguage& compiled) {
+  const std::uint32_t count = ts_node_child_count(anchor);
+  if (count == 0) return std::nullopt;
+  TSTreeCursor cursor = ts_tree_cursor_new(anchor);
+  std::optional<SuppressionHit> hit;
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (start_row(child) > row) break;  // children are in source order
+      hit = find_marker_on_row(child, row, source, compiled);
+    } while (!hit && ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+  return hit;
+}
+
+}  // namespace
+
+std::optional<SuppressionHit> parse_suppression(TSNode comment, std::string_view source) {
+  const std::optional<std::string_view> text = node_text(comment, source);
+  if (!text) return std::nullopt;
+  const std::size_t at = text->find(kSuppressionMarker);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = text->substr(at + kSuppressionMarker.size());
+
+  SuppressionHit hit{comment.id, std::nullopt};
+  if (!rest.empty() && rest.front() == ':') hit.reason = read_reason(rest.substr(1));
+  return hit;
+}
+
+std::optional<SuppressionHit> find_marker_on_row(TSNode node, std::uint32_t row,
+                                                 std::string_view source,
+                                                 const CompiledLanguage& compiled) {
+  // Depth-first over the subtree with one cursor, so that deep trees cost no stack.
+  if (start_row(node) > row) return std::nullopt;
+  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  std::optional<SuppressionHit> hit;
+  std::uint32_t depth = 0;
+  for (;;) {
+    const TSNode current = ts_tree_cursor_current_node(&cursor);
+    // A node that starts after the row ends its parent's search: later siblings start later.
+    bool skip_siblings = start_row(current) > row;
+    if (!skip_siblings) {
+      if (is_comment(current, compiled) && start_row(current) == row) {
+        hit = parse_suppression(current, source);
+        if (hit) break;
+      } else if (ts_tree_cursor_goto_first_child(&cursor)) {
+        ++depth;
+        continue;
+      }
+    }
+    bool moved = false;
+    while (depth > 0) {
+      if (!skip_siblings && ts_tree_cursor_goto_next_sibling(&cursor)) {
+        moved = true;
+        break;
+      }
+      ts_tree_cursor_goto_parent(&cursor);
+      --depth;
+      skip_siblings = false;
+    }
+    if (!moved) break;
+  }
+  ts_tree_cursor_delete(&cursor);
+  return hit;
+}
+
+void SuppressionFinder::visit(TSNode anchor) {
+  if (hit_) return;
+  hit_ = search(anchor);
+}
+
+std::optional<SuppressionHit> SuppressionFinder::search(TSNode anchor) const {
+  if (known_) {
+    if (const std::optional<KnownSiblings> known = (*known_)(anchor)) {
+      return search_known(anchor, *known);
+    }
+  }
+  const TSNode parent = ts_node_parent(anchor);
+  if (ts_node_is_null(parent)) {
+    return search_inside(anchor, declaration_row(anchor, compiled_), source_, compiled_);
+  }
+  TSTreeCursor cursor = ts_tree_cursor_new(parent);
+  std::vector<TSNode> preceding;
+  bool found = false;
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (child.id == anchor.id) {
+        found = true;
+        break;
+      }
+      preceding.push_back(child);
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  std::optional<SuppressionHit> hit;
+  if (found) {
+    hit = search_known(anchor, KnownSiblings{preceding, &cursor});
+  } else {
+    hit = search_inside(anchor, declaration_row(anchor, compiled_), source_, compiled_);
+  }
+  ts_tree_cursor_delete(&cursor);
+  return hit;
+}
+
+std::optional<SuppressionHit> SuppressionFinder::search_known(TSNode anchor,
+                                                              const KnownSiblings& known) const {
+  if (auto hit = search_before(known.preceding, source_, compiled_)) return hit;
+  const std::uint32_t row = declaration_row(anchor, compiled_);
+  if (auto hit = search_inside(anchor, row, source_, compiled_)) return hit;
+
+  // Comments after the anchor that still sit on its declaration row.
+  TSTreeCursor cursor = ts_tree_cursor_copy(known.cursor);
+  std::optional<SuppressionHit> hit;
+  while (!hit && ts_tree_cursor_goto_next_sibling(&cursor)) {
+    const TSNode sibling = ts_tree_cursor_current_node(&cursor);
+    if (start_row(sibling) != row || !is_comment(sibling, compiled_)) break;
+    hit = parse_suppression(sibling, source_);
+  }
+  ts_tree_cursor_delete(&cursor);
+  return hit;
+}
+
+std::optional<SuppressionHit> find_toplevel_suppression(TSNode root, const UsedComments& used,
+                                                        std::string_view source,
+                                                        const CompiledLanguage& compiled) {
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  std::optional<SuppressionHit> hit;
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (!compiled.in_table(child)) break;
+      if (is_comment(child, compiled)) {
+        if (used.contains(child.id)) continue;
+        hit = parse_suppression(child, source);
+        if (hit) break;
+        continue;
+      }
+      if (!compiled.kind(child).has(kPreamble)) break;
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+  return hit;
+}
+
+Suppression to_suppression(const std::optional<SuppressionHit>& hit) {
+  if (!hit) return {};
+  if (!hit->reason) return {SuppressionState::MarkedWithoutReason, {}};
+  return {SuppressionState::Marked, *hit->reason};
+}
+
+}  // namespace marlox

@@ -1,0 +1,230 @@
+#include "marlox-engine/baseline.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "marlox-engine/findings_for_test.h"
+
+namespace marlox {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::finding;
+
+class BaselineFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("marlox-baseline-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(std::string_view name, std::string_view text) {
+    fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::variant<Baseline, std::string> load_text(std::string_view text) {
+    return Baseline::load(write("baseline.json", text));
+  }
+  std::string load_error(std::string_view text) {
+    auto loaded = load_text(text);
+    if (auto* error = std::get_if<std::string>(&loaded)) return *error;
+    return "(loaded)";
+  }
+
+  fs::path dir_;
+};
+
+Baseline sample() {
+  Baseline baseline;
+  baseline.entries["b/c.go"] = {{"Server::Run", 20}, {"main", 17}};
+  baseline.entries["a.go"] = {{"f", 16}};
+  return baseline;
+}
+
+constexpr std::string_view kSampleText = R"({
+  "version": 1,
+  "entries": {
+    "a.go": {
+      "f": 16
+    },
+    "b/c.go": {
+      "Server::Run": 20,
+      "main": 17
+    }
+  }
+}
+)";
+
+TEST(Baseline, FromFindingsKeepsQualifiedNamesAndTheHighestScore) {
+  std::vector<Located> findings = {
+      finding({.key = "a.go", .name = "f", .score = 12}),
+      finding({.key = "a.go", .name = "f", .score = 17}),
+      finding({.key = "a.go", .name = "f", .score = 14}),
+      finding({.key = "b/c.go", .name = "Run", .score = 20, .container = "Server"}),
+  };
+  std::vector<const Located*> pointers;
+  for (const Located& f : findings) pointers.push_back(&f);
+  Baseline baseline = Baseline::from_findings(pointers);
+  EXPECT_EQ(baseline.version, 1u);
+  EXPECT_EQ(baseline.entries["a.go"], (std::map<std::string, std::uint32_t>{{"f", 17}}));
+  EXPECT_EQ(baseline.entries["b/c.go"],
+            (std::map<std::string, std::uint32_t>{{"Server::Run", 20}}));
+}
+
+TEST(Baseline, RecordedNeedsBothTheFileAndTheUnit) {
+  Baseline baseline = sample();
+  EXPECT_EQ(baseline.recorded(finding({.key = "b/c.go", .name = "Run", .container = "Server"})),
+            20u);
+  EXPECT_EQ(baseline.recorded(finding({.key = "b/c.go", .name = "Run"})), std::nullopt);
+  EXPECT_EQ(baseline.recorded(finding({.key = "x.go", .name = "main"})), std::nullopt);
+}
+
+TEST_F(BaselineFile, SavesTheFixedLayoutAndRoundTrips) {
+  fs::path path = dir_ / "new" / "deeper" / "baseline.json";
+  ASSERT_EQ(sample().save(path), std::nullopt);
+  EXPECT_EQ(read(path), kSampleText);
+
+  auto loaded = Baseline::load(path);
+  ASSERT_TRUE(std::holds_alternative<Baseline>(loaded)) << std::get<std::string>(loaded);
+  EXPECT_EQ(std::get<Baseline>(loaded), sample());
+  ASSERT_EQ(std::get<Baseline>(loaded).save(path), std::nullopt);
+  EXPECT_EQ(read(path), kSampleText);
+
+  // Only the baseline itself is left behind: no temporary files.
+  EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(BaselineFile, EmptyBaselineLayout) {
+  fs::path path = dir_ / "empty.json";
+  ASSERT_EQ(Baseline().save(path), std::nullopt);
+  EXPECT_EQ(read(path), "{\n  \"version\": 1,\n  \"entries\": {}\n}\n");
+  auto loaded = Baseline::load(path);
+  ASSERT_TRUE(std::holds_alternative<Baseline>(loaded));
+  EXPECT_TRUE(std::get<Baseline>(loaded).entries.empty());
+}
+
+TEST_F(BaselineFile, OddKeysSurviveSaveAndLoad) {
+  Baseline baseline;
+  baseline.entries["dir \"q\"\\x.go"] = {{"C::m\\n\t\x01", 16}, {"caf\xC3\xA9", 17}};
+  fs::path path = dir_ / "odd.json";
+  ASSERT_EQ(baseline.save(path), std::nullopt);
+  std::string text = read(path);
+  EXPECT_NE(text.find(R"("dir \"q\"\\x.go")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("C::m\\n\t\u0001")"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"caf\xC3\xA9\""), std::string::npos) << text;  // raw UTF-8
+  auto loaded = Baseline::load(path);
+  ASSERT_TRUE(std::holds_alternative<Baseline>(loaded)) << std::get<std::string>(loaded);
+  EXPECT_EQ(std::get<Baseline>(loaded), baseline);
+}
+
+TEST_F(BaselineFile, SaveReplacesAnExistingFileWhole) {
+  fs::path path = write("baseline.json", std::string(5000, 'x'));
+  ASSERT_EQ(Baseline().save(path), std::nullopt);
+  EXPECT_EQ(read(path), "{\n  \"version\": 1,\n  \"entries\": {}\n}\n");
+}
+
+TEST_F(BaselineFile, SaveFailuresNameTheSystemError) {
+  fs::path file = write("plain", "x");
+  auto error = Baseline().save(file / "baseline.json");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("(os error "), std::string::npos) << *error;
+
+  fs::create_directories(dir_ / "taken.json");
+  error = Baseline().save(dir_ / "taken.json");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, "Is a directory (os error 21)");
+  // The failed attempt leaves no temporary behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(BaselineFile, LoadAcceptsTheTwoShapesInAnyOrder) {
+  struct Case {
+    std::string_view text;
+    Baseline expected;
+  };
+  Baseline one;
+  one.entries["a.go"] = {{"f", 3}};
+  Case cases[] = {
+      {R"({"entries": {"a.go": {"f": 1, "f": 3}}, "comment": [1, {"x": null}], "version": 1})",
+       one},
+      {" [1, {\"a.go\": {\"f\": 3}}] \n", one},
+      {R"({"version": 1, "entries": {}})", Baseline()},
+      {R"({"version": 1, "entries": {"a.go": {"f": 4294967295}}})",
+       [] {
+         Baseline b;
+         b.entries["a.go"] = {{"f", 4294967295u}};
+         return b;
+       }()},
+  };
+  for (const Case& c : cases) {
+    auto loaded = load_text(c.text);
+    ASSERT_TRUE(std::holds_alternative<Baseline>(loaded))
+        << c.text << ": " << std::get<std::string>(loaded);
+    EXPECT_EQ(std::get<Baseline>(loaded), c.expected) << c.text;
+  }
+}
+
+TEST_F(BaselineFile, LoadErrorsNameTheProblemAndItsPlace) {
+  struct Case {
+    std::string_view text, error;
+  } cases[] = {
+      {"{\n  \"version\": 2,\n  \"entries\": {}\n}\n",
+       "baseline format version 2 is not supported (expected 1); regenerate with "
+       "--write-baseline"},
+      {"{\n  \"version\": 1\n}", "missing field `entries` at line 3 column 1"},
+      {"{\"entries\": {}}", "missing field `version` at line 1 column 15"},
+      {"{\"version\": 1, \"version\": 1, \"entries\": {}}",
+       "duplicate field `version` at line 1 column 24"},
+      {"{\"version\": 1,\n \"entries\": {\"a\": {\"f\": -1}}}",
+       "invalid value: integer `-1`, expected u32 at line 2 column 26"},
+      {"{\"version\": 1, \"entries\": {\"a\": {\"f\": 4294967296}}}",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 48"},
+      {"{\"version\": 1, \"entries\": {\"a\": {\"f\": 1.5}}}",
+       "invalid type: floating point `1.5`, expected u32 at line 1 column 41"},
+      {"[-0, {}]", "invalid type: floating point `-0.0`, expected u32 at line 1 column 3"},
+      {"[1e-7, {}]", "invalid type: floating point `1e-7`, expected u32 at line 1 column 5"},
+      {"[18446744073709551616, {}]",
+       "invalid type: floating point `1.8446744073709552e19`, expected u32 at line 1 column 21"},
+      {"{\"version\": \"1\", \"entries\": {}}",
+       "invalid type: string \"1\", expected u32 at line 1 column 15"},
+      {"{\"version\": 1, \"entries\": []}",
+       "invalid type: sequence, expected a map at line 1 column 26"},
+      {"{\"version\": 1, \"entries\": {\"a\": 3}}",
+       "invalid type: integer `3`, expected a map at line 1 column 33"},
+      {"{\"version\": 1, \"entries\": {}} x", "trailing characters at line 1 column 31"},
+      {"[1]", "invalid length 1, expected struct Baseline with 2 elements at line 1 column 3"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"{\"version\": 1, \"entries\": {}", "EOF while parsing an object at line 1 column 28"},
+      {"{\"version\" 1}", "expected `:` at line 1 column 12"},
+      {"{\"version\": 1,}", "trailing comma at line 1 column 15"},
+      {"nope", "expected ident at line 1 column 2"},
+      {"7", "invalid type: integer `7`, expected struct Baseline at line 1 column 1"},
+      {"{\"version\": 1, \"entries\": {}, \"x\": [1 2]}",
+       "expected `,` or `]` at line 1 column 39"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(load_error(c.text), c.error) << c.text;
+}
+
+TEST_F(BaselineFile, LoadReadFailures) {
+  EXPECT_EQ(std::get<std::string>(Baseline::load(dir_ / "missing.json")),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(load_error("{\"version\": 1, \"entries\": {\"\xff\": {}}}"),
+            "stream did not contain valid UTF-8");
+}
+
+}  // namespace
+}  // namespace marlox

@@ -1,0 +1,252 @@
+// Throughput of a full scan against the speed limit of the grammars: a raw pass that only
+// reads each file, parses it and walks its tree once with a cursor. Both handle the same
+// files (generated ones, which the scan reads but does not parse, are left out of the raw
+// pass). Every measurement runs in a forked child so that peak memory figures do not mix;
+// CPU time is printed beside wall time because it stays meaningful on a busy machine.
+//
+//   scan_bench [corpus directory] [repetitions] [worker count]
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tree_sitter/api.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "marlox-engine/finding.h"
+#include "marlox-engine/pool.h"
+#include "marlox-engine/registry.h"
+#include "marlox-engine/scan.h"
+#include "marlox-engine/workspace.h"
+#include "marlox-lang-go/go.h"
+
+extern "C" const TSLanguage* tree_sitter_go(void);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Measurement {
+  double seconds = 0;
+  double cpu_seconds = 0;
+  double serial_cpu_seconds = 0;  // spent on the calling thread, outside the workers
+  std::size_t files = 0;
+  long peak_kib = 0;
+  bool ok = false;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double seconds(const timeval& time) {
+  return time.tv_sec + time.tv_usec / 1e6;
+}
+
+// Peak resident memory and CPU time of this process and of the calling thread so far.
+void add_usage(Measurement& m) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  m.peak_kib = usage.ru_maxrss;
+  m.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  getrusage(RUSAGE_THREAD, &usage);
+  m.serial_cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void subtract_usage(Measurement& m, const Measurement& before) {
+  m.cpu_seconds -= before.cpu_seconds;
+  m.serial_cpu_seconds -= before.serial_cpu_seconds;
+}
+
+Measurement measure_scan(const fs::path& corpus, std::size_t workers) {
+  Measurement m;
+  const auto workspace = marlox::discover(marlox::resolve(corpus), marlox::language_ids());
+  if (!std::holds_alternative<marlox::Workspace>(workspace)) return m;
+  Measurement before;
+  add_usage(before);
+  const auto start = std::chrono::steady_clock::now();
+  marlox::Scanner scanner(workers);
+  const marlox::ScanOutcome outcome =
+      scanner.scan({corpus}, std::get<marlox::Workspace>(workspace), std::nullopt);
+  m.seconds = seconds_since(start);
+  m.files = outcome.scanned;
+  m.ok = outcome.errors.empty();
+  add_usage(m);
+  subtract_usage(m, before);  // not the discovery
+  return m;
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The Go files below `corpus`, as a plain recursive listing (hidden entries and ignore
+// files do not matter for a prepared corpus).
+std::vector<fs::path> list_go_files(const fs::path& corpus) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".go") files.push_back(entry.path());
+  }
+  return files;
+}
+
+// The files that a scan parses: the Go files that are not generated.
+std::vector<fs::path> list_parsed_files(const fs::path& corpus) {
+  std::vector<fs::path> files = list_go_files(corpus);
+  std::erase_if(files,
+                [](const fs::path& path) { return marlox::go::is_generated(read_all(path)); });
+  return files;
+}
+
+struct Parser {
+  TSParser* parser = ts_parser_new();
+  Parser() { ts_parser_set_language(parser, tree_sitter_go()); }
+  Parser(Parser&& other) noexcept : parser(std::exchange(other.parser, nullptr)) {}
+  ~Parser() {
+    if (parser) ts_parser_delete(parser);
+  }
+};
+
+std::size_t visit_every_node(TSTree* tree) {
+  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
+  std::size_t nodes = 1;
+  for (;;) {
+    if (ts_tree_cursor_goto_first_child(&cursor) || ts_tree_cursor_goto_next_sibling(&cursor)) {
+      ++nodes;
+      continue;
+    }
+    bool moved = false;
+    while (ts_tree_cursor_goto_parent(&cursor)) {
+      if (ts_tree_cursor_goto_next_sibling(&cursor)) {
+        moved = true;
+        ++nodes;
+        break;
+      }
+    }
+    if (!moved) break;
+  }
+  ts_tree_cursor_delete(&cursor);
+  return nodes;
+}
+
+Measurement measure_raw(const fs::path& corpus, std::size_t workers) {
+  Measurement m;
+  const std::vector<fs::path> files = list_parsed_files(corpus);
+  Measurement before;
+  add_usage(before);
+  const auto start = std::chrono::steady_clock::now();
+  const auto nodes = marlox::pool::map(
+      files, workers, [] { return Parser(); },
+      [](Parser& state, const fs::path& path) {
+        const std::string text = read_all(path);
+        TSTree* tree = ts_parser_parse_string(state.parser, nullptr, text.data(),
+                                              static_cast<std::uint32_t>(text.size()));
+        const std::size_t count = tree ? visit_every_node(tree) : 0;
+        ts_tree_delete(tree);
+        return count;
+      });
+  m.seconds = seconds_since(start);
+  m.files = nodes.size();
+  m.ok = true;
+  add_usage(m);
+  subtract_usage(m, before);  // not the listing
+  return m;
+}
+
+std::size_t corpus_bytes(const fs::path& corpus) {
+  std::size_t bytes = 0;
+  for (const auto& path : list_go_files(corpus)) bytes += fs::file_size(path);
+  return bytes;
+}
+
+// Runs `measure` in a child process and returns what it measured, with its own peak.
+template <class Measure>
+Measurement in_child(const Measure& measure) {
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const Measurement m = measure();
+    const ssize_t written = write(channel[1], &m, sizeof m);
+    _exit(written == static_cast<ssize_t>(sizeof m) ? 0 : 1);
+  }
+  close(channel[1]);
+  Measurement m;
+  if (child < 0 || read(channel[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) m = {};
+  close(channel[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return m;
+}
+
+template <class Measure>
+Measurement best_of(int repetitions, const Measure& measure) {
+  Measurement best;
+  for (int i = 0; i < repetitions; ++i) {
+    const Measurement m = in_child(measure);
+    if (!m.ok) return m;
+    const long peak = std::max(best.peak_kib, m.peak_kib);
+    if (!best.ok || m.seconds < best.seconds) best = m;
+    best.peak_kib = peak;
+  }
+  return best;
+}
+
+void print(const char* what, std::size_t workers, const Measurement& m, std::size_t bytes) {
+  std::printf(
+      "%-4s workers=%zu files=%zu wall=%.2fs cpu=%.2fs (serial %.2fs) files/s=%.0f MB/s=%.1f "
+      "peak=%.1fMB\n",
+      what, workers, m.files, m.seconds, m.cpu_seconds, m.serial_cpu_seconds, m.files / m.seconds,
+      bytes / 1e6 / m.seconds, m.peak_kib / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path corpus = argc > 1 ? argv[1] : "bench-corpus";
+  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  std::vector<std::size_t> worker_counts = {1, 2};
+  if (argc > 3) worker_counts = {static_cast<std::size_t>(std::max(1, std::atoi(argv[3])))};
+  if (!fs::is_directory(corpus)) {
+    std::fprintf(stderr, "scan_bench: %s is not a directory\n", corpus.c_str());
+    return 1;
+  }
+  const std::size_t bytes = corpus_bytes(corpus);
+  std::printf("corpus %s: %.1f MB of Go, best of %d\n", corpus.c_str(), bytes / 1e6, repetitions);
+
+  double scan_one = 0;
+  for (const std::size_t workers : worker_counts) {
+    const Measurement scan = best_of(repetitions, [&] { return measure_scan(corpus, workers); });
+    const Measurement raw = best_of(repetitions, [&] { return measure_raw(corpus, workers); });
+    if (!scan.ok || !raw.ok) {
+      std::fprintf(stderr, "scan_bench: a measurement failed at %zu workers\n", workers);
+      return 1;
+    }
+    print("scan", workers, scan, bytes);
+    print("raw", workers, raw, bytes);
+    std::printf("     scan/raw wall=%.2f cpu=%.2f (target <= 1.20), peak target < %zu MB\n",
+                scan.seconds / raw.seconds, scan.cpu_seconds / raw.cpu_seconds, 64 + 8 * workers);
+    if (workers == 1) {
+      scan_one = scan.seconds;
+    } else if (scan_one > 0) {
+      // What the work allows on idle processors: the serial part plus an even share.
+      const double parallel = scan.cpu_seconds - scan.serial_cpu_seconds;
+      const double bound = scan.cpu_seconds / (scan.serial_cpu_seconds + parallel / workers);
+      std::printf("     speed-up %zu vs 1 workers=%.2f, %.2f by cpu shares (target >= 1.80)\n",
+                  workers, scan_one / scan.seconds, bound);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,214 @@
+#include "marlox-engine/config.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace marlox {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/marlox-config-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(std::string_view text, const char* name = "marlox-lint.toml") {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::variant<Config, ConfigError> load(std::string_view text) {
+    return Config::load(write(text));
+  }
+  std::string error_of(std::string_view text) {
+    auto result = load(text);
+    if (!std::holds_alternative<ConfigError>(result)) return "<loaded>";
+    return std::get<ConfigError>(result).message;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ConfigTest, LoadsEveryKey) {
+  auto result = load(R"(
+name = "api"
+domains = ["services/*", "lib"]
+exclude = []
+baseline = "base/line.json"
+threshold = 0
+toplevel = false
+strict-baseline = true
+go = { threshold = 20 }
+python.threshold = 4294967295
+[typescript]
+threshold = 7
+[vue]
+)");
+  ASSERT_TRUE(std::holds_alternative<Config>(result)) << std::get<ConfigError>(result).message;
+  const Config& config = std::get<Config>(result);
+  EXPECT_EQ(config.name, "api");
+  EXPECT_EQ(config.domains, (std::vector<std::string>{"services/*", "lib"}));
+  EXPECT_EQ(config.exclude, std::vector<std::string>{});
+  EXPECT_EQ(config.baseline, fs::path("base/line.json"));
+  EXPECT_EQ(config.threshold, 0u);
+  EXPECT_EQ(config.toplevel, false);
+  EXPECT_EQ(config.strict_baseline, true);
+  ASSERT_EQ(config.languages.size(), 4u);
+  EXPECT_EQ(config.languages.at("go").threshold, 20u);
+  EXPECT_EQ(config.languages.at("python").threshold, 4294967295u);
+  EXPECT_EQ(config.languages.at("typescript").threshold, 7u);
+  EXPECT_EQ(config.languages.at("vue").threshold, std::nullopt);
+}
+
+TEST_F(ConfigTest, EmptyOrCommentOnlyFileHasNoFields) {
+  for (const char* text : {"", "# nothing here\n\n"}) {
+    auto result = load(text);
+    ASSERT_TRUE(std::holds_alternative<Config>(result));
+    const Config& config = std::get<Config>(result);
+    EXPECT_FALSE(config.name || config.domains || config.exclude || config.baseline ||
+                 config.threshold || config.toplevel || config.strict_baseline);
+    EXPECT_TRUE(config.languages.empty());
+  }
+}
+
+TEST_F(ConfigTest, UnknownKeysInByteOrderBeforeValues) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"thresold = 10", "unknown key `thresold`; did you mean `threshold`?"},
+      {"strict_baseline = true", "unknown key `strict_baseline`; did you mean `strict-baseline`?"},
+      {"colour = 1", "unknown key `colour`"},
+      {"zeta = 1\nalpha = 2", "unknown key `alpha`"},
+      {"Zeta = 1\nalpha = 2", "unknown key `Zeta`"},  // byte order: upper case first
+      {"threshold = \"10\"\nbogus = 1", "unknown key `bogus`"},
+      {"[[go]]\nthreshold = 3", "unknown key `go`"},  // an array of tables is no section
+      {"exclud = []", "unknown key `exclud`; did you mean `exclude`?"},
+  };
+  for (const auto& [text, message] : cases) EXPECT_EQ(error_of(text), message) << text;
+}
+
+TEST_F(ConfigTest, ValueErrorsNameWhatWasExpected) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> fragments;
+  };
+  const Case cases[] = {
+      {"threshold = -1", {"line 1, column 13", "integer `-1`", "0 to 4294967295", "`threshold`"}},
+      {"threshold = 4294967296", {"integer `4294967296`", "0 to 4294967295"}},
+      {"threshold = 1.5", {"floating-point", "0 to 4294967295"}},
+      {"toplevel = \"yes\"", {"string \"yes\"", "a boolean", "`toplevel`"}},
+      {"name = 3", {"integer `3`", "a string", "`name`"}},
+      {"[exclude]\na = 1", {"invalid type: table", "an array of strings", "`exclude`"}},
+      {"domains = [\"a\", 1]", {"integer `1`", "a string"}},
+      {"baseline = true", {"boolean `true`", "a string"}},
+      {"[go]\nlimit = 3", {"unknown field `limit`, expected `threshold`"}},
+      {"[go]\nthreshold = \"x\"", {"string \"x\"", "`go.threshold`"}},
+      {"[go.sub]\nthreshold = 1", {"unknown field `sub`, expected `threshold`"}},
+  };
+  for (const Case& c : cases) {
+    auto result = load(c.text);
+    ASSERT_TRUE(std::holds_alternative<ConfigError>(result)) << c.text;
+    const ConfigError& error = std::get<ConfigError>(result);
+    EXPECT_EQ(error.kind, ConfigError::Kind::Parse);
+    for (const char* fragment : c.fragments) {
+      EXPECT_NE(error.message.find(fragment), std::string::npos) << error.message;
+    }
+  }
+}
+
+TEST_F(ConfigTest, TomlSyntax) {
+  // TOML 1.1 additions are read.
+  for (const char* text : {"go = { threshold = 1, }", "go = {\n  threshold = 1\n}",
+                           "name = \"\\e\\x41\"", "[\"é\"]\nthreshold = 2"}) {
+    auto result = load(text);
+    EXPECT_TRUE(std::holds_alternative<Config>(result))
+        << text << ": " << std::get<ConfigError>(result).message;
+  }
+  // Malformed documents, and unquoted keys outside TOML 1.1, are parse errors with a position.
+  for (const char* text : {"threshold = ", "[go\nthreshold = 1", "threshold = 1\nthreshold = 2",
+                           "[é]\nthreshold = 2", "go.c+ = 1"}) {
+    auto result = load(text);
+    ASSERT_TRUE(std::holds_alternative<ConfigError>(result)) << text;
+    EXPECT_EQ(std::get<ConfigError>(result).kind, ConfigError::Kind::Parse);
+    EXPECT_NE(std::get<ConfigError>(result).message.find("at line"), std::string::npos)
+        << std::get<ConfigError>(result).message;
+  }
+}
+
+TEST_F(ConfigTest, ReadErrors) {
+  auto missing = Config::load(dir_ / "missing.toml");
+  ASSERT_TRUE(std::holds_alternative<ConfigError>(missing));
+  const ConfigError& error = std::get<ConfigError>(missing);
+  EXPECT_EQ(error.kind, ConfigError::Kind::Read);
+  EXPECT_EQ(error.to_string(),
+            (dir_ / "missing.toml").string() + ": No such file or directory (os error 2)");
+
+  auto directory = Config::load(dir_);
+  ASSERT_TRUE(std::holds_alternative<ConfigError>(directory));
+  EXPECT_EQ(std::get<ConfigError>(directory).message, "Is a directory (os error 21)");
+
+  auto latin1 = Config::load(write("name = \"caf\xe9\"\n"));
+  ASSERT_TRUE(std::holds_alternative<ConfigError>(latin1));
+  EXPECT_EQ(std::get<ConfigError>(latin1).kind, ConfigError::Kind::Read);
+  EXPECT_EQ(std::get<ConfigError>(latin1).message, "stream did not contain valid UTF-8");
+}
+
+TEST(ConfigErrorTest, Texts) {
+  EXPECT_EQ((ConfigError{ConfigError::Kind::Parse, "a/marlox-lint.toml", "bad"}).to_string(),
+            "a/marlox-lint.toml: bad");
+  EXPECT_EQ((ConfigError{ConfigError::Kind::Glob, "!x", "negated patterns are not supported"})
+                .to_string(),
+            "invalid glob `!x`: negated patterns are not supported");
+}
+
+TEST(CheckSectionsTest, WarnsAboutUnknownSectionsInByteOrder) {
+  const std::vector<std::string_view> ids = {"php", "typescript", "vue", "go", "java", "python"};
+  Config config;
+  for (const char* name : {"pyhton", "go", "javascript", "GO", "jav"}) config.languages[name] = {};
+  std::vector<std::string> warnings = {"earlier"};
+  check_sections(config, "w/marlox-lint.toml", ids, warnings);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "earlier",
+                          "w/marlox-lint.toml: unknown language section `[GO]`, ignoring; did "
+                          "you mean `[go]`?",
+                          "w/marlox-lint.toml: unknown language section `[jav]`, ignoring; did "
+                          "you mean `[java]`?",
+                          "w/marlox-lint.toml: unknown language section `[javascript]`, ignoring",
+                          "w/marlox-lint.toml: unknown language section `[pyhton]`, ignoring; "
+                          "did you mean `[python]`?",
+                      }));
+}
+
+TEST(SuggestTest, NearestWithinTwoFirstOnTies) {
+  const std::vector<std::string_view> words = {"go", "vue", "php"};
+  EXPECT_EQ(suggest("gö", words), "go");  // one substitution of a two-byte character
+  EXPECT_EQ(suggest("xy", words), "go");  // only go is within 2
+  EXPECT_EQ(suggest("vp", words), "go");  // go and vue tie at 2: the first wins
+  EXPECT_EQ(suggest("phpxyz", words), std::nullopt);
+  EXPECT_EQ(suggest("vue", {}), std::nullopt);
+}
+
+TEST(BuildGlobsTest, ErrorsCarryTheGlob) {
+  auto negated = build_globs({"a/**", "!vendor/**"});
+  ASSERT_TRUE(std::holds_alternative<ConfigError>(negated));
+  EXPECT_EQ(std::get<ConfigError>(negated).kind, ConfigError::Kind::Glob);
+  EXPECT_EQ(std::get<ConfigError>(negated).to_string(),
+            "invalid glob `!vendor/**`: negated patterns are not supported");
+
+  auto range = build_globs({"src/[z-a].go"});
+  ASSERT_TRUE(std::holds_alternative<ConfigError>(range));
+  EXPECT_EQ(std::get<ConfigError>(range).to_string(),
+            "invalid glob `src/[z-a].go`: error parsing glob 'src/[z-a].go': invalid range; 'z' > "
+            "'a'");
+
+  auto set = build_globs({"*.gen.go"});
+  ASSERT_TRUE(std::holds_alternative<GlobSet>(set));
+  EXPECT_TRUE(std::get<GlobSet>(set).matches("x.gen.go"));
+}
+
+}  // namespace
+}  // namespace marlox

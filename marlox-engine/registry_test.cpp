@@ -1,0 +1,61 @@
+#include "marlox-engine/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "marlox-lang-go/go.h"
+
+namespace marlox {
+namespace {
+
+TEST(Registry, ForPathJudgesTheLastComponentOnly) {
+  struct Case {
+    std::string path;
+    const LanguageDescriptor* expected;
+  };
+  const Case cases[] = {
+      {"main.go", &go::GO},
+      {"src/pkg/server.go", &go::GO},
+      {"/abs/x.test.go", &go::GO},
+      {"src/dir.go/", &go::GO},  // trailing separator: judged by dir.go
+      {"src/dir.go/.", &go::GO},
+      {"src//a.go", &go::GO},
+      {".hidden.go", &go::GO},
+      {"MAIN.GO", nullptr},
+      {"main.Go", nullptr},
+      {".go", nullptr},  // a hidden name whose only dot is its first character
+      {"src/.go", nullptr},
+      {"Makefile", nullptr},
+      {"README", nullptr},
+      {"name.", nullptr},
+      {"main.go.", nullptr},
+      {"main.goo", nullptr},
+      {"archive.tar.gz", nullptr},
+      {"", nullptr},
+      {"/", nullptr},
+      {".", nullptr},
+      {"src/main.go/..", nullptr},
+      {"bad\xFF.go", nullptr},     // not UTF-8
+      {"dir\xFF/ok.go", &go::GO},  // only the file name must be UTF-8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(for_path(c.path), c.expected) << testing::PrintToString(c.path);
+  }
+}
+
+TEST(Registry, LanguageIdsAreDistinctAndHoldGo) {
+  const std::vector<std::string_view> ids = language_ids();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "go"), ids.end());
+  EXPECT_EQ(std::set<std::string_view>(ids.begin(), ids.end()).size(), ids.size());
+  for (std::string_view id : ids) {
+    const bool lower_case_word = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+      return c >= 'a' && c <= 'z';
+    });
+    EXPECT_TRUE(lower_case_word) << id;
+  }
+}
+
+}  // namespace
+}  // namespace marlox

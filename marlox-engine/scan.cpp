@@ -1,0 +1,61 @@
+#include "marlox-engine/scan.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "marlox-engine/pool.h"
+
+namespace marlox {
+
+namespace {
+
+template <class T>
+void move_append(std::vector<T>& to, std::vector<T>& from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+std::size_t count_file_jobs(const std::vector<Planned>& jobs) {
+  return static_cast<std::size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Planned& job) {
+    return std::holds_alternative<PlannedFile>(job);
+  }));
+}
+
+}  // namespace
+
+ScanOutcome Scanner::scan(const std::vector<std::filesystem::path>& paths,
+                          const Workspace& workspace,
+                          const std::optional<std::vector<std::string>>& languages) {
+  const std::vector<Planned> jobs = plan(paths, workspace, languages);
+  if (jobs.empty()) return {};
+  const std::size_t workers =
+      pool::worker_count(jobs_, count_file_jobs(jobs), pool::available_processors());
+  auto results = pool::map(
+      jobs, workers, [] { return Parsers(); },
+      [](Parsers& parsers, const Planned& job) { return score(parsers, job); });
+  return collect(std::move(results));
+}
+
+ScanOutcome collect(std::vector<Scored>&& results) {
+  ScanOutcome outcome;
+  std::size_t finding_count = 0;
+  for (const Scored& result : results) finding_count += result.findings.size();
+  outcome.findings.reserve(finding_count);
+  for (Scored& result : results) {
+    move_append(outcome.warnings, result.warnings);
+    if (result.error) {
+      outcome.errors.push_back(std::move(*result.error));
+      ++outcome.unreadable;
+      continue;
+    }
+    if (result.scanned) {
+      ++outcome.scanned;
+      outcome.scanned_domains.insert(*result.scanned);
+    }
+    move_append(outcome.findings, result.findings);
+    result.findings = {};  // the moved-from records would otherwise stay until the end
+  }
+  rank(outcome.findings);
+  return outcome;
+}
+
+}  // namespace marlox

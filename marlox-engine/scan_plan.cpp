@@ -1,0 +1,104 @@
+#include <algorithm>
+#include <unordered_set>
+
+#include "marlox-engine/registry.h"
+#include "marlox-engine/scan.h"
+#include "marlox-engine/walker.h"
+
+namespace marlox {
+
+namespace {
+
+// The components of `path` as path comparisons see them: no empty components (repeated or
+// trailing separators) and no "." except a leading one.
+std::vector<std::filesystem::path> components(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> parts;
+  for (const auto& part : path) {
+    if (part.empty()) continue;
+    if (part == "." && !parts.empty()) continue;
+    parts.push_back(part);
+  }
+  return parts;
+}
+
+bool language_wanted(const LanguageDescriptor& language,
+                     const std::optional<std::vector<std::string>>& languages) {
+  if (!languages) return true;
+  const std::string_view id = language.spec().name;
+  return std::find(languages->begin(), languages->end(), id) != languages->end();
+}
+
+// Plans the files below one command-line path.
+class PathPlanner {
+ public:
+  PathPlanner(const std::filesystem::path& given, const Workspace& workspace,
+              const std::optional<std::vector<std::string>>& languages,
+              std::unordered_set<std::string>& planned, std::vector<Planned>& jobs)
+      : given_(components(given)),
+        base_(resolve(given)),
+        workspace_(workspace),
+        languages_(languages),
+        planned_(planned),
+        jobs_(jobs) {}
+
+  void visit(WalkEntry&& entry) {
+    if (entry.error) {
+      jobs_.push_back(PlannedError{std::move(*entry.error)});
+      return;
+    }
+    if (entry.type != WalkEntry::Type::File) return;
+    const LanguageDescriptor* language = for_path(entry.path);
+    if (!language || !language_wanted(*language, languages_)) return;
+    std::filesystem::path absolute = absolute_path(entry.path);
+    if (!planned_.insert(absolute.native()).second) return;
+    if (workspace_.is_excluded(absolute)) return;
+
+    const std::size_t domain = workspace_.domain_for(absolute);
+    const Domain& owner = workspace_.domains[domain];
+    PlannedFile file;
+    file.display = display_path(entry.path);
+    file.key = normalize_key(absolute, owner.root);
+    file.path = std::move(entry.path);
+    file.language = language;
+    file.domain = domain;
+    file.toplevel = owner.toplevel;
+    jobs_.push_back(std::move(file));
+  }
+
+ private:
+  // Joins the resolved command-line path with the entry's part below it, so walking
+  // costs no system call per file; an entry outside the walked path is resolved itself.
+  std::filesystem::path absolute_path(const std::filesystem::path& entry) const {
+    const auto parts = components(entry);
+    if (parts.size() < given_.size() || !std::equal(given_.begin(), given_.end(), parts.begin())) {
+      return resolve(entry);
+    }
+    std::filesystem::path absolute = base_;
+    for (auto part = parts.begin() + given_.size(); part != parts.end(); ++part) absolute /= *part;
+    return absolute;
+  }
+
+  std::vector<std::filesystem::path> given_;
+  std::filesystem::path base_;
+  const Workspace& workspace_;
+  const std::optional<std::vector<std::string>>& languages_;
+  std::unordered_set<std::string>& planned_;
+  std::vector<Planned>& jobs_;
+};
+
+}  // namespace
+
+std::vector<Planned> plan(const std::vector<std::filesystem::path>& paths,
+                          const Workspace& workspace,
+                          const std::optional<std::vector<std::string>>& languages) {
+  std::vector<Planned> jobs;
+  std::unordered_set<std::string> planned;
+  for (const auto& given : paths) {
+    PathPlanner planner(given, workspace, languages, planned, jobs);
+    walk_directory(given, WalkOptions{},
+                   [&planner](WalkEntry&& entry) { planner.visit(std::move(entry)); });
+  }
+  return jobs;
+}
+
+}  // namespace marlox

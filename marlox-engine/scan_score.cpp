@@ -1,0 +1,205 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "marlox-core/collect.h"
+#include "marlox-engine/scan.h"
+
+namespace marlox {
+
+namespace {
+
+constexpr std::string_view kToplevel = "<toplevel>";
+constexpr std::uint32_t kOldestAbi = 13;
+constexpr std::uint32_t kNewestAbi = 15;
+
+struct TreeDeleter {
+  void operator()(TSTree* tree) const { ts_tree_delete(tree); }
+};
+using Tree = std::unique_ptr<TSTree, TreeDeleter>;
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Reads `fd` to its end; `expected` sizes the buffer (one byte more, so that the end is
+// seen without growing) but is only a hint, as the file may change meanwhile.
+std::variant<std::string, int> read_to_end(int fd, std::size_t expected) {
+  std::string bytes(expected + 1, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got == 0) break;
+    if (got > 0) {
+      used += static_cast<std::size_t>(got);
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+// The whole file, or the errno that stopped the read.
+std::variant<std::string, int> read_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const FileCloser closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  return read_to_end(fd, status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 4096);
+}
+
+std::string read_error(std::string_view display, int error) {
+  std::string text(display);
+  text += ": ";
+  text += std::system_category().message(error);
+  text += " (os error " + std::to_string(error) + ")";
+  return text;
+}
+
+// Parses `source` restricted to `ranges` (none: the whole text) and collects its units.
+// A refused range list or a parse without tree gives no units.
+std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
+                                    const CompiledLanguage& compiled, bool toplevel,
+                                    std::span<const TSRange> ranges) {
+  if (source.size() > std::numeric_limits<std::uint32_t>::max()) return {};
+  if (!ts_parser_set_included_ranges(parser, ranges.data(),
+                                     static_cast<std::uint32_t>(ranges.size()))) {
+    return {};
+  }
+  const Tree tree(ts_parser_parse_string(parser, nullptr, source.data(),
+                                         static_cast<std::uint32_t>(source.size())));
+  if (!tree) return {};
+  return analyze(tree.get(), source, compiled, toplevel);
+}
+
+// Folds the "<toplevel>" records of several regions into the first one: scores add up,
+// the last line is the furthest, and the first marker found applies.
+void merge_toplevel(std::vector<Unit>& units) {
+  const auto is_toplevel = [](const Unit& unit) { return unit.name == kToplevel; };
+  const auto first = std::find_if(units.begin(), units.end(), is_toplevel);
+  if (first == units.end()) return;
+
+  std::uint64_t score = 0;
+  std::uint32_t end_line = first->end_line;
+  const Suppression* suppression = nullptr;
+  for (auto it = first; it != units.end(); ++it) {
+    if (!is_toplevel(*it)) continue;
+    score += it->score;
+    end_line = std::max(end_line, it->end_line);
+    if (!suppression && it->suppression.state != SuppressionState::NotMarked) {
+      suppression = &it->suppression;
+    }
+  }
+  first->score = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(score, std::numeric_limits<std::uint32_t>::max()));
+  first->end_line = end_line;
+  if (suppression && suppression != &first->suppression) first->suppression = *suppression;
+
+  const auto kept = std::remove_if(std::next(first), units.end(), is_toplevel);
+  units.erase(kept, units.end());
+}
+
+std::vector<Unit> score_regions(Parsers& parsers, const CompiledLanguage& compiled,
+                                std::string_view text, bool toplevel,
+                                const std::vector<TSRange>& regions) {
+  TSParser* parser = parsers.get(compiled);
+  std::vector<Unit> units;
+  for (const TSRange& region : regions) {
+    auto part = parse_and_analyze(parser, text, compiled, toplevel, std::span(&region, 1));
+    units.insert(units.end(), std::make_move_iterator(part.begin()),
+                 std::make_move_iterator(part.end()));
+  }
+  merge_toplevel(units);
+  disambiguate(units);
+  return units;
+}
+
+}  // namespace
+
+Parsers::Parsers(Parsers&& other) noexcept : parsers_(std::exchange(other.parsers_, {})) {}
+
+Parsers& Parsers::operator=(Parsers&& other) noexcept {
+  parsers_.swap(other.parsers_);
+  return *this;
+}
+
+Parsers::~Parsers() {
+  for (auto& [compiled, parser] : parsers_) ts_parser_delete(parser);
+}
+
+TSParser* Parsers::get(const CompiledLanguage& compiled) {
+  if (const auto found = parsers_.find(&compiled); found != parsers_.end()) return found->second;
+  TSParser* parser = ts_parser_new();
+  const std::uint32_t abi = compiled.language ? ts_language_abi_version(compiled.language) : 0;
+  if (abi < kOldestAbi || abi > kNewestAbi || !ts_parser_set_language(parser, compiled.language)) {
+    ts_parser_delete(parser);
+    // Only a mismatched build gets here: the grammar and the runtime disagree.
+    throw std::logic_error("compiled grammar loads");
+  }
+  parsers_.emplace(&compiled, parser);
+  return parser;
+}
+
+std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
+                               std::string_view text, bool toplevel, std::string_view display,
+                               std::vector<std::string>& warnings) {
+  std::optional<Extraction> extraction = language.extract(text);
+  if (!extraction) {
+    const CompiledLanguage& compiled = language.compiled();
+    return parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, {});
+  }
+  if (extraction->warning) {
+    std::string warning(display);
+    warning += ": ";
+    warning += *extraction->warning;
+    warnings.push_back(std::move(warning));
+  }
+  if (extraction->regions.empty()) return {};
+  const CompiledLanguage& compiled =
+      extraction->compiled ? *extraction->compiled : language.compiled();
+  return score_regions(parsers, compiled, text, toplevel, extraction->regions);
+}
+
+Scored score(Parsers& parsers, const Planned& job) {
+  if (const auto* error = std::get_if<PlannedError>(&job)) {
+    Scored scored;
+    scored.error = error->message;
+    return scored;
+  }
+  const auto& file = std::get<PlannedFile>(job);
+  Scored scored;
+  auto bytes = read_file(file.path);
+  if (const int* error = std::get_if<int>(&bytes)) {
+    scored.error = read_error(file.display, *error);
+    return scored;
+  }
+  const std::string& raw = std::get<std::string>(bytes);
+  const std::optional<std::string> decoded = decode(raw, file.display, scored.warnings);
+  const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(raw);
+  if (file.language->is_generated(text)) return scored;
+
+  std::vector<Unit> units =
+      score_source(parsers, *file.language, text, file.toplevel, file.display, scored.warnings);
+  scored.findings.reserve(units.size());
+  for (Unit& unit : units) {
+    scored.findings.push_back(Located{file.display, file.key, std::move(unit), file.domain});
+  }
+  scored.scanned = file.domain;
+  return scored;
+}
+
+}  // namespace marlox

@@ -1,0 +1,111 @@
+// Where the user's global git excludes file lives.
+
+#include <cstdlib>
+
+#include "marlox-engine/walker_ignore.h"
+
+namespace marlox::walker {
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A git configuration value: quotes removed, escapes applied, a comment ends it.
+std::string config_value(std::string_view raw) {
+  std::string value;
+  bool quoted = false;
+  std::size_t pending_spaces = 0;  // unquoted spaces are kept only between words
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\\' && i + 1 < raw.size()) {
+      const char next = raw[++i];
+      value.append(pending_spaces, ' ');
+      pending_spaces = 0;
+      value.push_back(next == 'n' ? '\n' : next == 't' ? '\t' : next);
+    } else if (!quoted && (c == '#' || c == ';')) {
+      break;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (!value.empty()) ++pending_spaces;
+    } else {
+      value.append(pending_spaces, ' ');
+      pending_spaces = 0;
+      value.push_back(c);
+    }
+  }
+  return value;
+}
+
+std::optional<std::string> excludes_file_in(const std::string& config_path) {
+  const auto text = read_whole_file(config_path);
+  if (!text) return std::nullopt;
+  return excludes_file_setting(*text);
+}
+
+std::string expand_home(std::string path, const std::optional<std::string>& home) {
+  if (home && path.starts_with("~/")) return *home + path.substr(1);
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> excludes_file_setting(std::string_view gitconfig) {
+  std::optional<std::string> result;
+  bool in_core = false;
+  while (!gitconfig.empty()) {
+    const std::size_t end = gitconfig.find('\n');
+    std::string_view line = trim(gitconfig.substr(0, end));
+    gitconfig = end == std::string_view::npos ? std::string_view() : gitconfig.substr(end + 1);
+    if (line.starts_with('[')) {
+      const std::size_t close = line.find(']');
+      // "[core]" only: a subsection such as [core "x"] is another section.
+      in_core = close != std::string_view::npos && lower(trim(line.substr(1, close - 1))) == "core";
+      continue;
+    }
+    if (!in_core) continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (lower(trim(line.substr(0, equals))) == "excludesfile") {
+      result = config_value(trim(line.substr(equals + 1)));
+    }
+  }
+  return result;
+}
+
+std::optional<std::string> global_excludes_path() {
+  const auto home = environment("HOME");
+  const auto xdg = environment("XDG_CONFIG_HOME");
+  const std::optional<std::string> config_home =
+      xdg    ? xdg
+      : home ? std::optional<std::string>(*home + "/.config")
+             : std::nullopt;
+
+  std::optional<std::string> setting;
+  if (home) setting = excludes_file_in(*home + "/.gitconfig");
+  if (!setting && config_home) setting = excludes_file_in(*config_home + "/git/config");
+  if (setting && !setting->empty()) return expand_home(*setting, home);
+  if (config_home) return *config_home + "/git/ignore";
+  return std::nullopt;
+}
+
+}  // namespace marlox::walker

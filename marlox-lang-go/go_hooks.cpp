@@ -1,0 +1,388 @@
+#include "marlox-lang-go/go_hooks.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "marlox-core/naming.h"
+#include "marlox-core/utf8.h"
+
+namespace marlox::go {
+namespace {
+
+bool is_kind(TSNode node, const char* kind) {
+  return !ts_node_is_null(node) && std::strcmp(ts_node_type(node), kind) == 0;
+}
+
+std::optional<TSNode> field(TSNode node, std::string_view name) {
+  const TSNode child =
+      ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
+  if (ts_node_is_null(child)) return std::nullopt;
+  return child;
+}
+
+bool same_node(TSNode a, TSNode b) {
+  return a.id == b.id;
+}
+
+// The ancestors of one node, found in a single descent from the root: tree-sitter finds a
+// parent by descending from the root, so walking up step by step would repeat that work.
+class Ancestors {
+ public:
+  explicit Ancestors(TSNode node) : node_(node) {
+    TSNode current = ts_tree_root_node(node.tree);
+    while (!same_node(current, node)) {
+      chain_.push_back(current);
+      current = ts_node_child_with_descendant(current, node);
+      if (ts_node_is_null(current)) break;
+    }
+  }
+
+  // The parent of the starting node or of one of its ancestors.
+  std::optional<TSNode> parent_of(TSNode node) const {
+    if (same_node(node, node_)) return nearest(chain_.size());
+    for (std::size_t i = chain_.size(); i-- > 0;) {
+      if (same_node(chain_[i], node)) return nearest(i);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<TSNode> nearest(std::size_t count) const {
+    if (count == 0) return std::nullopt;
+    return chain_[count - 1];
+  }
+
+  TSNode node_;
+  std::vector<TSNode> chain_;  // from the root down to the parent
+};
+
+// Calls `visit` with each named child of `node` in order until it answers false.
+void for_each_named_child(TSNode node, FunctionRef<bool(TSNode)> visit) {
+  if (ts_node_named_child_count(node) == 0) return;
+  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (ts_node_is_named(child) && !visit(child)) break;
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+}
+
+// Position of `child` among the named children of `parent`, comments included.
+std::optional<std::uint32_t> named_position(TSNode parent, TSNode child) {
+  std::optional<std::uint32_t> position;
+  std::uint32_t index = 0;
+  for_each_named_child(parent, [&](TSNode candidate) {
+    if (same_node(candidate, child)) position = index;
+    ++index;
+    return !position;
+  });
+  return position;
+}
+
+// The call a function literal hands its binding through: an immediately invoked literal,
+// or the only function-like argument of a call.
+std::optional<TSNode> call_step(const Ancestors& ancestors, TSNode parent, TSNode current) {
+  if (is_kind(parent, "call_expression")) {
+    const std::optional<TSNode> function = field(parent, "function");
+    if (function && same_node(*function, current)) return parent;
+    return std::nullopt;
+  }
+  if (!is_kind(parent, "argument_list")) return std::nullopt;
+  std::optional<TSNode> first;
+  bool several = false;
+  for_each_named_child(parent, [&](TSNode argument) {
+    if (!is_kind(argument, "call_expression") && !is_kind(argument, "func_literal")) return true;
+    several = first.has_value();
+    if (!first) first = argument;
+    return !several;
+  });
+  if (several || !first || !same_node(*first, current)) return std::nullopt;
+  const std::optional<TSNode> call = ancestors.parent_of(parent);
+  if (!call || !is_kind(*call, "call_expression")) return std::nullopt;
+  return call;
+}
+
+// The i-th child of a var spec that stands under its `name` field.
+std::optional<TSNode> nth_var_name(TSNode var_spec, std::uint32_t index) {
+  const TSLanguage* language = ts_node_language(var_spec);
+  const TSFieldId name_field = ts_language_field_id_for_name(language, "name", 4);
+  if (name_field == 0) return std::nullopt;
+  std::optional<TSNode> found;
+  TSTreeCursor cursor = ts_tree_cursor_new(var_spec);
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    std::uint32_t seen = 0;
+    do {
+      if (ts_tree_cursor_current_field_id(&cursor) != name_field) continue;
+      if (seen++ == index) {
+        found = ts_tree_cursor_current_node(&cursor);
+        break;
+      }
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+  return found;
+}
+
+std::optional<std::string> var_spec_name(const Ancestors& ancestors, TSNode list, TSNode current,
+                                         std::string_view source) {
+  const std::optional<TSNode> var_spec = ancestors.parent_of(list);
+  if (!var_spec || !is_kind(*var_spec, "var_spec")) return std::nullopt;
+  const std::optional<std::uint32_t> index = named_position(list, current);
+  if (!index) return std::nullopt;
+  const std::optional<TSNode> name = nth_var_name(*var_spec, *index);
+  if (!name) return std::nullopt;
+  const std::optional<std::string_view> text = node_text(*name, source);
+  if (!text || *text == "_") return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::string> keyed_name(const Ancestors& ancestors, TSNode element,
+                                      std::string_view source) {
+  const std::optional<TSNode> keyed = ancestors.parent_of(element);
+  if (!keyed || !is_kind(*keyed, "keyed_element")) return std::nullopt;
+  const std::optional<TSNode> value = field(*keyed, "value");
+  if (!value || !same_node(*value, element)) return std::nullopt;
+  const std::optional<TSNode> key = field(*keyed, "key");
+  if (!key) return std::nullopt;
+  const std::optional<std::string_view> text = node_text(*key, source);
+  if (!text) return std::nullopt;
+  const std::string_view trimmed = trim_unicode_whitespace(*text);
+  if (trimmed.size() > 1 && trimmed.front() == '`' && trimmed.back() == '`') {
+    return std::string(trimmed.substr(1, trimmed.size() - 2));
+  }
+  return strip_quotes(trimmed);
+}
+
+// Walks up from a function literal to the var spec or keyed element that names it.
+std::optional<std::string> assigned_name_from(const Ancestors& ancestors, TSNode literal,
+                                              std::string_view source) {
+  TSNode current = literal;
+  for (;;) {
+    const std::optional<TSNode> parent = ancestors.parent_of(current);
+    if (!parent) return std::nullopt;
+    if (is_kind(*parent, "argument_list") || is_kind(*parent, "call_expression")) {
+      const std::optional<TSNode> call = call_step(ancestors, *parent, current);
+      if (!call) return std::nullopt;
+      current = *call;
+    } else if (is_kind(*parent, "parenthesized_expression")) {
+      current = *parent;
+    } else if (is_kind(*parent, "expression_list")) {
+      return var_spec_name(ancestors, *parent, current, source);
+    } else if (is_kind(*parent, "literal_element")) {
+      return keyed_name(ancestors, *parent, source);
+    } else {
+      return std::nullopt;
+    }
+  }
+}
+
+// Walks up to the node a marker comment of the unit must stand next to.
+TSNode anchor_of(const Ancestors& ancestors, TSNode unit, bool follow_calls) {
+  TSNode current = unit;
+  for (;;) {
+    const std::optional<TSNode> parent = ancestors.parent_of(current);
+    if (!parent) return current;
+    if (follow_calls) {
+      if (const std::optional<TSNode> call = call_step(ancestors, *parent, current)) {
+        current = *call;
+        continue;
+      }
+    }
+    if (is_kind(*parent, "expression_list") || is_kind(*parent, "literal_element") ||
+        is_kind(*parent, "keyed_element") || is_kind(*parent, "parenthesized_expression")) {
+      current = *parent;
+    } else if (is_kind(*parent, "var_spec")) {
+      const std::optional<TSNode> grand = ancestors.parent_of(*parent);
+      if (grand && is_kind(*grand, "var_spec_list")) return *parent;
+      current = *parent;
+    } else if (is_kind(*parent, "var_declaration")) {
+      return *parent;
+    } else {
+      return current;
+    }
+  }
+}
+
+// The type a method receiver names: T itself and its spelling B with type parameters.
+struct ReceiverType {
+  std::string_view name;
+  std::string_view base_text;
+};
+
+std::optional<ReceiverType> receiver_type(TSNode type, std::string_view source) {
+  TSNode base = type;
+  while (is_kind(base, "pointer_type") || is_kind(base, "parenthesized_type")) {
+    if (ts_node_named_child_count(base) == 0) return std::nullopt;
+    base = ts_node_named_child(base, 0);
+  }
+  std::optional<TSNode> name_node;
+  if (is_kind(base, "type_identifier")) {
+    name_node = base;
+  } else if (is_kind(base, "generic_type")) {
+    name_node = field(base, "type");
+    if (!name_node || !is_kind(*name_node, "type_identifier")) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  const std::optional<std::string_view> name = node_text(*name_node, source);
+  const std::optional<std::string_view> base_text = node_text(base, source);
+  if (!name || !base_text) return std::nullopt;
+  return ReceiverType{*name, *base_text};
+}
+
+std::optional<TSNode> first_receiver_parameter(TSNode receiver) {
+  const std::uint32_t count = ts_node_named_child_count(receiver);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TSNode child = ts_node_named_child(receiver, i);
+    if (is_kind(child, "parameter_declaration")) return child;
+  }
+  return std::nullopt;
+}
+
+UnitScope function_scope() {
+  return UnitScope{{}, std::nullopt, true};
+}
+
+}  // namespace
+
+std::optional<std::string_view> GoHooks::normalize_logical_operator(std::string_view op) const {
+  if (op == "&&") return "&&";
+  if (op == "||") return "||";
+  return std::nullopt;
+}
+
+bool GoHooks::is_penalized_jump(TSNode jump, std::string_view) const {
+  const std::uint32_t count = ts_node_named_child_count(jump);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (is_kind(ts_node_named_child(jump, i), "label_name")) return true;
+  }
+  return false;
+}
+
+std::optional<Callee> GoHooks::resolve_callee(TSNode call) const {
+  if (is_kind(call, "type_conversion_expression")) {
+    const std::optional<TSNode> type = field(call, "type");
+    if (!type || !is_kind(*type, "generic_type")) return std::nullopt;
+    const std::optional<TSNode> name = field(*type, "type");
+    if (!name || !is_kind(*name, "type_identifier")) return std::nullopt;
+    return Callee{std::nullopt, *name};
+  }
+  const std::optional<TSNode> function = field(call, "function");
+  if (!function) return std::nullopt;
+  if (is_kind(*function, "identifier")) return Callee{std::nullopt, *function};
+  if (!is_kind(*function, "selector_expression")) return std::nullopt;
+  const std::optional<TSNode> name = field(*function, "field");
+  if (!name) return std::nullopt;
+  return Callee{field(*function, "operand"), *name};
+}
+
+UnitName GoHooks::unit_name(TSNode unit, std::string_view source) const {
+  if (const std::optional<TSNode> name = field(unit, "name")) {
+    if (const std::optional<std::string_view> text = node_text(*name, source)) {
+      // Go allows several init and blank functions per file.
+      const bool repeatable =
+          *text == "_" || (*text == "init" && is_kind(unit, "function_declaration"));
+      return UnitName{std::string(*text), std::nullopt,
+                      repeatable ? NameOrigin::Positional : NameOrigin::Declared};
+    }
+  }
+  const Ancestors ancestors(unit);
+  if (std::optional<std::string> assigned = assigned_name_from(ancestors, unit, source)) {
+    return UnitName{std::move(*assigned), std::nullopt, NameOrigin::Assigned};
+  }
+  const std::optional<TSNode> arguments = ancestors.parent_of(unit);
+  if (arguments && is_kind(*arguments, "argument_list")) {
+    const std::optional<TSNode> call = ancestors.parent_of(*arguments);
+    const std::optional<TSNode> function =
+        call && is_kind(*call, "call_expression") ? field(*call, "function") : std::nullopt;
+    if (function &&
+        (is_kind(*function, "identifier") || is_kind(*function, "selector_expression"))) {
+      const std::optional<std::string_view> text = node_text(*function, source);
+      const std::optional<std::uint32_t> position = named_position(*arguments, unit);
+      if (text && position) {
+        return UnitName{compact(*text) + "#" + std::to_string(*position), std::nullopt,
+                        NameOrigin::Positional};
+      }
+    }
+  }
+  return UnitName{"<anonymous>", std::nullopt, NameOrigin::Anonymous};
+}
+
+UnitScope GoHooks::unit_scope(TSNode unit, std::string_view source,
+                              std::optional<std::string_view>) const {
+  const std::optional<TSNode> receiver = field(unit, "receiver");
+  if (!receiver) return function_scope();
+  const std::optional<TSNode> parameter = first_receiver_parameter(*receiver);
+  if (!parameter) return function_scope();
+  const std::optional<TSNode> type = field(*parameter, "type");
+  if (!type) return function_scope();
+  const std::optional<ReceiverType> named = receiver_type(*type, source);
+  if (!named) return function_scope();
+
+  std::vector<std::string_view> words = {named->name};
+  if (named->base_text != named->name) words.push_back(named->base_text);
+  if (const std::optional<TSNode> variable = field(*parameter, "name")) {
+    const std::optional<std::string_view> text = node_text(*variable, source);
+    if (text && *text != "_") words.push_back(*text);
+  }
+
+  UnitScope scope;
+  for (std::string_view word : words) {
+    scope.receivers.push_back("(*" + std::string(word) + ")");
+    scope.receivers.emplace_back(word);
+  }
+  scope.owner = std::string(named->name);
+  scope.bare_calls = false;
+  return scope;
+}
+
+void GoHooks::suppression_anchors(TSNode unit, std::string_view source,
+                                  FunctionRef<void(TSNode)> visit) const {
+  // Declarations stand only in the source file (or in an error node), which ends the walk
+  // up at once and names nothing: they are their own anchor.
+  if (!is_kind(unit, "func_literal")) {
+    visit(unit);
+    return;
+  }
+  const Ancestors ancestors(unit);
+  const TSNode anchor = anchor_of(ancestors, unit, false);
+  visit(anchor);
+  if (!assigned_name_from(ancestors, unit, source)) return;
+  const TSNode through_calls = anchor_of(ancestors, unit, true);
+  if (!same_node(through_calls, anchor)) visit(through_calls);
+}
+
+void GoHooks::if_parts(TSNode node, const CompiledLanguage& compiled,
+                       FunctionRef<void(const IfPart&)> emit) const {
+  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      const TSFieldId id = ts_tree_cursor_current_field_id(&cursor);
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (id == 0 || !ts_node_is_named(child)) continue;
+      if (id == compiled.consequence_field) {
+        emit(IfPart{IfPart::Kind::Consequence, child});
+      } else if (id == compiled.alternative_field) {
+        if (is_kind(child, "block")) {
+          emit(IfPart{IfPart::Kind::Else, child});
+        } else if (is_kind(child, "if_statement")) {
+          emit(IfPart{IfPart::Kind::ElseIf, child});
+        } else {
+          emit(IfPart{IfPart::Kind::Plain, child});
+        }
+      } else if (id == compiled.condition_field || compiled.is_header_field(id)) {
+        emit(IfPart{IfPart::Kind::Condition, child});
+      }
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+}
+
+std::optional<std::string> assigned_name(TSNode literal, std::string_view source) {
+  return assigned_name_from(Ancestors(literal), literal, source);
+}
+
+}  // namespace marlox::go

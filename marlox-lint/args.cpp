@@ -1,0 +1,252 @@
+#include "marlox-lint/args.h"
+
+#include <CLI/CLI.hpp>
+#include <limits>
+#include <sstream>
+
+#include "marlox-core/utf8.h"
+#include "marlox-engine/registry.h"
+#include "marlox-lint/output.h"
+
+namespace marlox {
+namespace {
+
+constexpr std::string_view kVersion = "0.5.0";
+
+// The digits of an unsigned decimal number, with an optional leading "+", or nothing.
+template <typename Unsigned>
+std::optional<Unsigned> parse_unsigned(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  Unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto digit = static_cast<Unsigned>(c - '0');
+    if (value > (std::numeric_limits<Unsigned>::max() - digit) / 10) return std::nullopt;
+    value = static_cast<Unsigned>(value * 10 + digit);
+  }
+  return value;
+}
+
+std::string joined(const std::vector<std::string_view>& ids, std::string_view quote) {
+  std::string out;
+  for (std::string_view id : ids) {
+    if (!out.empty()) out += ", ";
+    out += quote;
+    out += id;
+    out += quote;
+  }
+  return out;
+}
+
+std::string lang_help(const std::vector<std::string_view>& ids) {
+  std::string listed = ids.empty() ? "none are built into this binary" : joined(ids, "`");
+  return "Restrict the scan to these languages (" + listed + ")";
+}
+
+// Text options must be UTF-8; paths may hold any bytes.
+const CLI::Validator& utf8_text() {
+  static const CLI::Validator validator(
+      [](std::string& value) -> std::string {
+        return is_valid_utf8(value) ? "" : "invalid UTF-8 was detected in one or more arguments";
+      },
+      "");
+  return validator;
+}
+
+const CLI::Validator& jobs_number() {
+  static const CLI::Validator validator(
+      [](std::string& value) -> std::string {
+        if (parse_unsigned<std::size_t>(value)) return "";
+        return "invalid value `" + value + "` for --jobs: expected an unsigned integer";
+      },
+      "");
+  return validator;
+}
+
+std::string usage_failure(const CLI::App* app, const CLI::Error& error) {
+  return "error: " + std::string(error.what()) + "\n\n" +
+         CLI::Formatter().make_usage(app, app->get_name()) +
+         "\nFor more information, try '--help'.\n";
+}
+
+// Where each parsed value goes, and the raw texts that are converted after parsing.
+struct Parsed {
+  Args args;
+  std::vector<std::string> paths;
+  std::vector<std::string> lang;  // as given, before splitting at ","
+  std::string format = "text";
+  std::string jobs = "0";
+  std::optional<std::string> baseline;
+  std::optional<std::string> config;
+  std::optional<std::string> stdin_path;
+};
+
+void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string_view>& ids) {
+  Args& args = parsed.args;
+  app.set_help_flag("-h,--help", "Print help");
+  app.set_version_flag("-V,--version", "marlox-lint " + std::string(kVersion), "Print version");
+  app.add_option("PATHS", parsed.paths, "Files or directories to scan")
+      ->type_name("PATHS")
+      ->default_str(".");
+  app.add_option("--over", args.over,
+                 "Complexity threshold; `15` for everything, or `php=15,typescript=20` per "
+                 "language")
+      ->type_name("N|LANG=N")
+      ->allow_extra_args(false)
+      ->check(utf8_text());
+  app.add_flag("--all", args.all, "Print every unit, not just those above the threshold");
+  app.add_option("--format", parsed.format,
+                 "Output format; `json` is what editors read, `github` annotates pull requests")
+      ->type_name("FORMAT")
+      ->default_str("text")
+      ->check(CLI::IsMember({"text", "json", "github"}));
+  app.add_flag("--write-baseline", args.write_baseline,
+               "Record current findings as accepted, so only later regressions fail");
+  app.add_option("--baseline", parsed.baseline,
+                 "Use one baseline file, keyed from the workspace root, instead of each "
+                 "domain's own")
+      ->type_name("PATH");
+  app.add_flag("--strict-baseline", args.strict_baseline,
+               "Fail when a baseline entry is looser than the code");
+  app.add_option("--lang", parsed.lang, lang_help(ids))
+      ->type_name("ID")
+      ->allow_extra_args(false)
+      ->check(utf8_text());
+  app.add_option("--domain", args.domain, "Restrict the scan to one named domain")
+      ->type_name("NAME")
+      ->check(utf8_text());
+  app.add_option("--config", parsed.config,
+                 "Start config discovery here instead of the first scanned path")
+      ->type_name("PATH");
+  app.add_flag("--allow-no-files", args.allow_no_files,
+               "Succeed instead of failing when no supported file is found");
+  app.add_flag("--no-toplevel", args.no_toplevel, "Do not score code outside any function");
+  CLI::Option* stdin_flag = app.add_flag(
+      "--stdin", args.stdin,
+      "Read one file's contents from stdin, so unsaved editor buffers can be analysed");
+  app.add_option("--stdin-path", parsed.stdin_path,
+                 "The path the stdin contents should be attributed to")
+      ->type_name("PATH")
+      ->needs(stdin_flag);
+  app.add_option("-j,--jobs", parsed.jobs, "How many files to score at once; `0` asks the machine")
+      ->type_name("N")
+      ->default_str("0")
+      ->check(jobs_number());
+}
+
+Format format_named(std::string_view name) {
+  if (name == "json") return Format::json;
+  if (name == "github") return Format::github;
+  return Format::text;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    auto at = text.find(separator);
+    pieces.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    text.remove_prefix(at + 1);
+  }
+}
+
+Args finish(Parsed& parsed) {
+  Args& args = parsed.args;
+  for (const std::string& path : parsed.paths) args.paths.emplace_back(path);
+  if (args.paths.empty()) args.paths.emplace_back(".");
+  for (const std::string& value : parsed.lang) {
+    for (std::string_view id : split(value, ',')) args.lang.emplace_back(id);
+  }
+  args.format = format_named(parsed.format);
+  args.jobs = parse_unsigned<std::size_t>(parsed.jobs).value_or(0);
+  if (parsed.baseline) args.baseline = std::filesystem::path(*parsed.baseline);
+  if (parsed.config) args.config = std::filesystem::path(*parsed.config);
+  if (parsed.stdin_path) args.stdin_path = std::filesystem::path(*parsed.stdin_path);
+  return std::move(args);
+}
+
+// Prints what CLI11 has to say about `error` through our own streams; the exit status.
+int report_parse_end(const CLI::App& app, const CLI::Error& error) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int code = app.exit(error, out, err);
+  if (!out.str().empty()) (void)write_stdout(out.str());
+  if (!err.str().empty()) write_stderr(err.str());
+  return code == static_cast<int>(CLI::ExitCodes::Success) ? 0 : 2;
+}
+
+std::string_view trimmed(std::string_view text) {
+  if (is_valid_utf8(text)) return trim_unicode_whitespace(text);
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+}  // namespace
+
+std::variant<Args, int> parse_command_line(int argc, const char* const* argv) {
+  std::vector<std::string_view> ids = language_ids();
+  CLI::App app("Cognitive complexity linter", "marlox-lint");
+  app.failure_message(usage_failure);
+  Parsed parsed;
+  define_options(app, parsed, ids);
+  try {
+    app.parse(argc, argv);
+    if (parsed.args.all && parsed.format == "github") {
+      throw CLI::ValidationError("--all cannot be combined with --format github");
+    }
+  } catch (const CLI::Error& error) {
+    return report_parse_end(app, error);
+  }
+  return finish(parsed);
+}
+
+void print_message(Format format, Level level, std::string_view text) {
+  if (format == Format::github) {
+    Annotation annotation;
+    annotation.message = std::string(text);
+    annotation.level = level;
+    write_stderr(render_annotation(annotation) + "\n");
+  } else {
+    write_stderr(std::string(text) + "\n");
+  }
+}
+
+std::optional<std::string> check_languages(const Args& args,
+                                           const std::vector<std::string_view>& ids) {
+  std::vector<std::string_view> named(args.lang.begin(), args.lang.end());
+  for (const std::string& value : args.over) {
+    for (std::string_view piece : split(value, ',')) {
+      auto equals = piece.find('=');
+      if (equals != std::string_view::npos) named.push_back(trimmed(piece.substr(0, equals)));
+    }
+  }
+  for (std::string_view id : named) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+      return "unknown language `" + std::string(id) + "`; expected one of: " + joined(ids, "");
+    }
+  }
+  return std::nullopt;
+}
+
+std::variant<OverThresholds, std::string> parse_over(const Args& args) {
+  OverThresholds thresholds;
+  for (const std::string& value : args.over) {
+    for (std::string_view piece : split(value, ',')) {
+      auto equals = piece.find('=');
+      std::string_view number = equals == std::string_view::npos ? piece : piece.substr(equals + 1);
+      auto threshold = parse_unsigned<std::uint32_t>(trimmed(number));
+      if (!threshold) return "--over: `" + std::string(number) + "` is not a number";
+      if (equals == std::string_view::npos) {
+        thresholds.overall = *threshold;
+      } else {
+        thresholds.languages[std::string(trimmed(piece.substr(0, equals)))] = *threshold;
+      }
+    }
+  }
+  return thresholds;
+}
+
+}  // namespace marlox

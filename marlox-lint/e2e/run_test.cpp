@@ -1,0 +1,186 @@
+// Whole runs in text format: thresholds from the command line, run errors, scanning
+// problems, suppression markers and the summary.
+
+#include <string>
+
+#include "harness.h"
+
+namespace marlox::e2e {
+namespace {
+
+const std::string BIG = go_file({go_func("big", 16)});  // big: line 3, score 16
+const std::string SIX = go_file({go_func("f", 6)});     // f: line 3, score 6
+// Top-level code scoring 1 (one run of &&), and f on line 5 scoring 2.
+const std::string TOPLEVEL = "package p\n\nvar y = 1 > 0 && 2 > 1\n\n" + go_func("f", 2);
+const std::string ONE_BREACH = "\n1 unit(s) over the threshold\n";
+const std::string REASON_WARNING =
+    "`marlox-lint-ignore` needs a reason, e.g. `// marlox-lint-ignore: why this has to stay "
+    "complex` \u2014 ignoring it and reporting big\n";
+
+class TextRun : public testing::TestWithParam<Scenario> {};
+
+TEST_P(TextRun, SaysExactlyThis) {
+  check_scenario(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, TextRun,
+    testing::Values(
+        Scenario{.name = "clean_run",
+                 .files = {{"a.go", go_file({go_func("at_threshold", 15)})}},
+                 .args = {}},
+        Scenario{.name = "no_path_scans_the_current_directory",
+                 .files = {{"a.go", BIG}},
+                 .args = {},
+                 .out = "  16  a.go:3  big\n",
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "all_lists_every_unit_in_report_order",
+                 .files = {{"a.go", go_file({"// marlox-lint-ignore: table driven\n" +
+                                                 go_func("quiet", 20),  // line 4, below its marker
+                                             go_func("big", 16),        // line 27
+                                             go_func("small", 3)})},    // line 46
+                           {"b.go", "package p\n\ntype Server struct{}\n\n" +
+                                        go_func("(s *Server) Handle", 16)}},
+                 .args = {"--all", "."},
+                 .out = "  20  a.go:4  quiet\n"
+                        "  16  a.go:27  big\n"
+                        "  16  b.go:5  Server::Handle\n"
+                        "   3  a.go:46  small\n",
+                 .err = "\n2 unit(s) over the threshold\n",
+                 .status = 1},
+        Scenario{.name = "unknown_language",
+                 .files = {{"a.go", BIG}},
+                 .args = {"--lang", "go,ruby"},
+                 .err = "unknown language `ruby`; expected one of: go\n",
+                 .status = 1},
+        Scenario{.name = "over_language_checked_before_configuration",
+                 .files = {{"marlox-lint.toml", "threshold = = 1\n"}, {"a.go", BIG}},
+                 .args = {"--over", "10,ruby=3"},
+                 .err = "unknown language `ruby`; expected one of: go\n",
+                 .status = 1},
+        Scenario{.name = "configuration_error_names_the_file",
+                 .files = {{"marlox-lint.toml", "thresold = 10\n"}, {"a.go", BIG}},
+                 .args = {},
+                 .err = "{root}/marlox-lint.toml: unknown key `thresold`; did you mean "
+                        "`threshold`?\n",
+                 .status = 1},
+        Scenario{.name = "configured_language_threshold",
+                 .files = {{"marlox-lint.toml", "[go]\nthreshold = 5\n"}, {"a.go", SIX}},
+                 .args = {},
+                 .out = "   6  a.go:3  f\n",
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "overall_over_replaces_configured_language_thresholds",
+                 .files = {{"marlox-lint.toml", "[go]\nthreshold = 5\n"}, {"a.go", SIX}},
+                 .args = {"--over", "10"}},
+        Scenario{.name = "over_language_after_overall",
+                 .files = {{"a.go", SIX}},
+                 .args = {"--over", "20", "--over", "go=5"},
+                 .out = "   6  a.go:3  f\n",
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "over_trims_language_and_number_and_takes_a_plus",
+                 .files = {{"a.go", SIX}},
+                 .args = {"--over", " go = +5"},
+                 .out = "   6  a.go:3  f\n",
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "over_trailing_comma_is_an_empty_number",
+                 .files = {{"a.go", SIX}},
+                 .args = {"--over", "15,"},
+                 .err = "--over: `` is not a number\n",
+                 .status = 1},
+        Scenario{.name = "over_above_32_bits",
+                 .files = {{"a.go", SIX}},
+                 .args = {"--over", "4294967296"},
+                 .err = "--over: `4294967296` is not a number\n",
+                 .status = 1},
+        Scenario{.name = "over_number_quoted_as_it_stood",
+                 .files = {{"a.go", SIX}},
+                 .args = {"--over", "go= 1x"},
+                 .err = "--over: ` 1x` is not a number\n",
+                 .status = 1},
+        Scenario{.name = "unknown_domain_fails_before_any_file_is_read",
+                 .files = {{"a.go", BIG}},
+                 .args = {"--domain", "nope", "a.go", "missing.go"},
+                 .err = "no domain named `nope`\n",
+                 .status = 1},
+        Scenario{.name = "missing_path_refuses_a_clean_run_after_the_good_file",
+                 .files = {{"a.go", BIG + "// \xff\n"}},
+                 .args = {"a.go", "missing.go"},
+                 .err = "a\\.go: not valid UTF-8, undecodable bytes were replaced\n"
+                        "[^\n]*missing\\.go[^\n]*\n"
+                        "1 path\\(s\\) could not be read; refusing to report a clean run\n",
+                 .status = 1,
+                 .err_is_pattern = true},
+        Scenario{.name = "nothing_supported_names_the_paths_as_typed",
+                 .files = {{"src/notes.txt", "x"}, {"other/readme.md", "x"}},
+                 .args = {"./src", "other"},
+                 .err = "no supported files found under ./src, other\n",
+                 .status = 1},
+        Scenario{.name = "allow_no_files",
+                 .files = {{"src/notes.txt", "x"}},
+                 .args = {"--allow-no-files", "src"}},
+        Scenario{.name = "generated_files_are_not_scanned",
+                 .files = {{"gen/a.go", "// Code generated by hand. DO NOT EDIT.\n\n" + BIG}},
+                 .args = {"gen"},
+                 .err = "no supported files found under gen\n",
+                 .status = 1},
+        Scenario{.name = "marker_without_reason_over_threshold",
+                 .files = {{"a.go", go_file({"// marlox-lint-ignore\n" + go_func("big", 16)})}},
+                 .args = {},
+                 .out = "  16  a.go:4  big\n",
+                 .err = "a.go:4: " + REASON_WARNING + ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "marker_without_reason_under_threshold",
+                 .files = {{"a.go", go_file({"// marlox-lint-ignore\n" + go_func("big", 3)})}},
+                 .args = {}},
+        Scenario{.name = "marker_with_reason_suppresses",
+                 .files = {{"a.go",
+                            go_file({"// marlox-lint-ignore: flat table\n" + go_func("big", 16)})}},
+                 .args = {}},
+        Scenario{.name = "toplevel_code_is_a_pseudo_unit",
+                 .files = {{"a.go", TOPLEVEL}},
+                 .args = {"--all"},
+                 .out = "   2  a.go:5  f\n   1  a.go:1  <toplevel>\n"},
+        Scenario{.name = "no_toplevel",
+                 .files = {{"a.go", TOPLEVEL}},
+                 .args = {"--all", "--no-toplevel"},
+                 .out = "   2  a.go:5  f\n"},
+        Scenario{.name = "broken_pipe_ends_the_report_quietly",
+                 .files = {{"a.go", BIG}},
+                 .args = {},
+                 .err = ONE_BREACH,
+                 .status = 1,
+                 .close_stdout_early = true},
+        Scenario{.name = "workspace_warnings",
+                 .files = {{"marlox-lint.toml", "[goo]\nthreshold = 3\n"}, {"a.go", SIX}},
+                 .args = {},
+                 .err = "{root}/marlox-lint.toml: unknown language section `[goo]`, ignoring; "
+                        "did you mean `[go]`?\n"},
+        Scenario{.name = "undeclared_configuration_is_ignored_with_a_warning",
+                 .files = {{"marlox-lint.toml", "domains = [\"svc/*\"]\n"},
+                           {"lib/marlox-lint.toml", "threshold = 1\n"},
+                           {"lib/a.go", SIX}},
+                 .args = {"lib"},
+                 .err = "{root}/lib/marlox-lint.toml: not a declared domain, ignoring (add it "
+                        "to `domains` in the root config)\n"}),
+    scenario_name);
+
+// A write failure other than a closed pipe ends the run, for the report and for the
+// lines of --write-baseline alike; the summary is not printed.
+TEST(TextRun, OutputThatCannotBeWrittenIsAnError) {
+  for (const char* option : {"--all", "--write-baseline"}) {
+    ScratchDir dir;
+    dir.write("a.go", BIG);
+    Invocation invocation{.args = {option}, .cwd = dir.root()};
+    invocation.stdout_path = "/dev/full";
+    const Outcome outcome = run_linter(invocation);
+    EXPECT_EQ(outcome.err, "writing output: No space left on device (os error 28)\n");
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+}  // namespace
+}  // namespace marlox::e2e

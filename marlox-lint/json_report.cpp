@@ -1,0 +1,82 @@
+#include "marlox-lint/json_report.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "marlox-engine/registry.h"
+#include "marlox-lint/output.h"
+
+namespace marlox {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json optional_number(const std::optional<std::uint32_t>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json thresholds_of(const Domain& domain) {
+  std::vector<std::string_view> ids = language_ids();
+  std::sort(ids.begin(), ids.end());
+  Json thresholds = Json::object();
+  for (std::string_view id : ids) thresholds[std::string(id)] = domain.threshold_for(id);
+  return thresholds;
+}
+
+Json finding_object(const Located& finding, const Workspace& workspace) {
+  Json object = Json::object();
+  object["path"] = finding.display;
+  object["line"] = finding.unit.line;
+  object["end_line"] = finding.unit.end_line;
+  object["name"] = qualified_name(finding.unit);
+  object["score"] = finding.unit.score;
+  object["language"] = std::string(finding.unit.language);
+  object["domain"] = workspace.domains[finding.domain].name;
+  return object;
+}
+
+Json loose_entry_object(const ReportedLooseEntry& entry) {
+  Json object = Json::object();
+  object["domain"] = entry.domain ? Json(*entry.domain) : Json(nullptr);
+  object["path"] = entry.path;
+  object["unit"] = entry.unit;
+  object["recorded"] = entry.recorded;
+  object["reason"] = std::string(reason_name(entry.reason));
+  object["score"] = optional_number(entry.score);
+  object["threshold"] = optional_number(entry.threshold);
+  object["strict"] = entry.strict;
+  return object;
+}
+
+}  // namespace
+
+std::error_code write_json_report(const std::vector<Located>& findings, std::size_t breach_count,
+                                  const Args& args, const Workspace& workspace,
+                                  const BaselineMap& baselines, std::size_t reported_domain,
+                                  const std::vector<ReportedLooseEntry>& loose) {
+  Json listed = Json::array();
+  if (args.all) {
+    for (const Located& finding : findings) listed.push_back(finding_object(finding, workspace));
+  } else {
+    for (const Located* finding :
+         breaches(findings, workspace, baselines, args.baseline.has_value())) {
+      listed.push_back(finding_object(*finding, workspace));
+    }
+  }
+  Json entries = Json::array();
+  for (const ReportedLooseEntry& entry : loose) entries.push_back(loose_entry_object(entry));
+
+  Json document = Json::object();
+  const Domain& shown =
+      workspace.domains[reported_domain < workspace.domains.size() ? reported_domain : 0];
+  document["thresholds"] = thresholds_of(shown);
+  document["breaches"] = breach_count;
+  document["findings"] = std::move(listed);
+  document["loose_entries"] = std::move(entries);
+  std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+
+  auto lock = lock_stdout();
+  return write_stdout(text);
+}
+
+}  // namespace marlox

@@ -1,0 +1,75 @@
+// The program's entry: parses the command line, runs the check on one thread with a
+// large stack (the complexity walk recurses over syntax trees) and maps its outcome to
+// the exit status.
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "marlox-lint/args.h"
+#include "marlox-lint/output.h"
+#include "marlox-lint/run.h"
+
+namespace {
+
+constexpr std::size_t RUN_STACK_BYTES = 268435456;
+
+struct RunThread {
+  marlox::Args args;
+  std::optional<std::variant<std::uint8_t, std::string>> outcome;  // empty: the run aborted
+};
+
+extern "C" void* run_thread_main(void* data) {
+  auto* thread = static_cast<RunThread*>(data);
+  try {
+    thread->outcome = marlox::run(std::move(thread->args));
+  } catch (...) {
+    thread->outcome.reset();
+  }
+  return nullptr;
+}
+
+// Runs the check on its own thread; the errno-style code when the thread cannot start.
+int run_on_big_stack(RunThread& thread) {
+  pthread_attr_t attributes;
+  if (int error = pthread_attr_init(&attributes)) return error;
+  int error = pthread_attr_setstacksize(&attributes, RUN_STACK_BYTES);
+  pthread_t handle;
+  if (error == 0) error = pthread_create(&handle, &attributes, run_thread_main, &thread);
+  pthread_attr_destroy(&attributes);
+  if (error == 0) pthread_join(handle, nullptr);
+  return error;
+}
+
+int fail(marlox::Format format, const std::string& text) {
+  marlox::print_message(format, marlox::Level::error, text);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that closes standard output early must not kill the process: writes then
+  // fail with EPIPE, which the run treats as the end of its output.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  auto parsed = marlox::parse_command_line(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const marlox::Format format = std::get<marlox::Args>(parsed).format;
+
+  RunThread thread{std::move(std::get<marlox::Args>(parsed)), std::nullopt};
+  if (int error = run_on_big_stack(thread)) {
+    return fail(format, "could not start the scan: " +
+                            marlox::os_error_text(std::error_code(error, std::system_category())));
+  }
+  if (!thread.outcome) return fail(format, "the scan aborted");
+  if (const auto* text = std::get_if<std::string>(&*thread.outcome)) return fail(format, *text);
+  return std::get<std::uint8_t>(*thread.outcome);
+}

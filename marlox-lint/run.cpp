@@ -1,0 +1,312 @@
+#include "marlox-lint/run.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "marlox-core/suppression.h"
+#include "marlox-engine/baseline.h"
+#include "marlox-engine/finding.h"
+#include "marlox-engine/registry.h"
+#include "marlox-engine/report.h"
+#include "marlox-engine/scan.h"
+#include "marlox-engine/workspace.h"
+#include "marlox-lint/annotation.h"
+#include "marlox-lint/github_report.h"
+#include "marlox-lint/json_report.h"
+#include "marlox-lint/judge.h"
+#include "marlox-lint/output.h"
+#include "marlox-lint/run_baseline.h"
+#include "marlox-lint/run_output.h"
+#include "marlox-lint/run_stdin.h"
+#include "marlox-lint/text_report.h"
+
+namespace marlox {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using RunResult = std::variant<std::uint8_t, std::string>;
+
+// The discovered workspace with the command line applied to it.
+struct Setting {
+  Workspace workspace;
+  std::optional<std::size_t> selected_domain;  // --domain
+  std::vector<fs::path> resolved_paths;
+};
+
+// The findings of the scan or of standard input, ready for judging.
+struct Gathered {
+  ScanOutcome outcome;
+  std::optional<StdinBuffer> buffer;
+};
+
+// ---- Setting up ----
+
+std::variant<Workspace, std::string> discover_workspace(
+    const Args& args, const std::vector<std::string_view>& language_ids) {
+  const fs::path start = args.config          ? *args.config
+                         : args.paths.empty() ? fs::path(".")
+                                              : args.paths.front();
+  auto discovered = discover(resolve(start), language_ids);
+  if (auto* error = std::get_if<ConfigError>(&discovered)) return error->to_string();
+  return std::move(std::get<Workspace>(discovered));
+}
+
+// An overall --over value replaces every configured threshold; per-language values then
+// replace single entries. The flags only ever switch their settings in one direction.
+std::optional<std::string> apply_command_line(const Args& args, Workspace& workspace) {
+  auto parsed = parse_over(args);
+  if (auto* error = std::get_if<std::string>(&parsed)) return *error;
+  const OverThresholds& over = std::get<OverThresholds>(parsed);
+  for (Domain& domain : workspace.domains) {
+    if (over.overall) {
+      domain.threshold = *over.overall;
+      domain.thresholds.clear();
+    }
+    for (const auto& [language, threshold] : over.languages)
+      domain.thresholds[language] = threshold;
+    if (args.no_toplevel) domain.toplevel = false;
+    if (args.strict_baseline) domain.strict_baseline = true;
+  }
+  return std::nullopt;
+}
+
+std::variant<std::optional<std::size_t>, std::string> select_domain(const Args& args,
+                                                                    const Workspace& workspace) {
+  if (!args.domain) return std::optional<std::size_t>();
+  for (std::size_t index = 0; index < workspace.domains.size(); ++index) {
+    if (workspace.domains[index].name == *args.domain) return std::optional<std::size_t>(index);
+  }
+  return "no domain named `" + *args.domain + "`";
+}
+
+void print_setup_warnings(const Args& args, const Setting& setting) {
+  for (const std::string& warning : setting.workspace.warnings) {
+    print_message(args.format, Level::warning, warning);
+  }
+  if (args.stdin) return;
+  for (const std::string& warning :
+       setting.workspace.undeclared_config_warnings(setting.resolved_paths)) {
+    print_message(args.format, Level::warning, warning);
+  }
+}
+
+std::variant<Setting, std::string> set_up(const Args& args) {
+  const std::vector<std::string_view> ids = language_ids();
+  if (auto error = check_languages(args, ids)) return *error;
+  auto discovered = discover_workspace(args, ids);
+  if (auto* error = std::get_if<std::string>(&discovered)) return *error;
+  Setting setting{std::move(std::get<Workspace>(discovered)), std::nullopt, {}};
+  if (auto error = apply_command_line(args, setting.workspace)) return *error;
+  auto selected = select_domain(args, setting.workspace);
+  if (auto* error = std::get_if<std::string>(&selected)) return *error;
+  setting.selected_domain = std::get<std::optional<std::size_t>>(selected);
+  for (const fs::path& path : args.paths) setting.resolved_paths.push_back(resolve(path));
+  print_setup_warnings(args, setting);
+  return setting;
+}
+
+// ---- Gathering findings ----
+
+std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args,
+                                                       const Workspace& workspace) {
+  Scanner scanner(args.jobs);
+  if (args.stdin) {
+    auto scanned = scan_stdin(args, workspace, scanner.parsers());
+    if (auto* error = std::get_if<std::string>(&scanned)) return *error;
+    StdinScan& buffer = std::get<StdinScan>(scanned);
+    return Gathered{std::move(buffer.outcome), std::move(buffer.buffer)};
+  }
+  std::optional<std::vector<std::string>> languages;
+  if (!args.lang.empty()) languages = args.lang;
+  return Gathered{scanner.scan(args.paths, workspace, languages), std::nullopt};
+}
+
+// Warnings of the scan are plain lines; in github format they are escaped as data so
+// that no line of theirs can be read as a workflow command.
+void print_scan_messages(const Args& args, const ScanOutcome& outcome) {
+  for (const std::string& warning : outcome.warnings) {
+    write_stderr((args.format == Format::github ? escape_data(warning) : warning) + "\n");
+  }
+  for (const std::string& error : outcome.errors) {
+    print_message(args.format, Level::error, error);
+  }
+}
+
+void keep_domain(std::vector<Located>& findings, std::size_t domain) {
+  std::erase_if(findings, [domain](const Located& finding) { return finding.domain != domain; });
+}
+
+std::optional<std::string> refuse_incomplete_scan(const Args& args, const ScanOutcome& outcome) {
+  if (outcome.unreadable != 0) {
+    return std::to_string(outcome.unreadable) +
+           " path(s) could not be read; refusing to report a clean run";
+  }
+  if (outcome.scanned == 0 && !args.allow_no_files) {
+    std::string paths;
+    for (const fs::path& path : args.paths) {
+      if (!paths.empty()) paths += ", ";
+      paths += path_text(path);
+    }
+    return "no supported files found under " + paths;
+  }
+  return std::nullopt;
+}
+
+// One workspace baseline keys every file from the workspace root.
+void key_from_workspace_root(std::vector<Located>& findings, const Workspace& workspace) {
+  for (Located& finding : findings) {
+    const fs::path& domain_root = workspace.domains[finding.domain].root;
+    finding.key = normalize_key(domain_root / finding.key, workspace.root);
+  }
+}
+
+void warn_missing_reasons(const Args& args, const std::vector<Located>& findings,
+                          const Workspace& workspace) {
+  for (const Located& finding : findings) {
+    if (finding.unit.suppression.state != SuppressionState::MarkedWithoutReason) continue;
+    if (!is_over(finding, workspace)) continue;
+    const std::string marker(kSuppressionMarker);
+    const std::string message =
+        "`" + marker + "` needs a reason, e.g. `// " + marker +
+        ": why this has to stay complex` \u2014 ignoring it and reporting " +
+        qualified_name(finding.unit);
+    if (args.format == Format::github) {
+      write_stderr(annotate(Level::warning, finding.display, finding.unit.line, message) + "\n");
+    } else {
+      write_stderr(finding.display + ":" + std::to_string(finding.unit.line) + ": " + message +
+                   "\n");
+    }
+  }
+}
+
+std::variant<Gathered, std::string> gather(const Args& args, const Setting& setting) {
+  auto gathered = scan_or_read_stdin(args, setting.workspace);
+  if (auto* error = std::get_if<std::string>(&gathered)) return *error;
+  Gathered& result = std::get<Gathered>(gathered);
+  print_scan_messages(args, result.outcome);
+  if (setting.selected_domain) keep_domain(result.outcome.findings, *setting.selected_domain);
+  if (auto error = refuse_incomplete_scan(args, result.outcome)) return *error;
+  if (args.baseline) key_from_workspace_root(result.outcome.findings, setting.workspace);
+  warn_missing_reasons(args, result.outcome.findings, setting.workspace);
+  return std::move(result);
+}
+
+// ---- Judging and reporting ----
+
+// Loads the baseline at `path` into `baselines` under `index`; a missing file is none.
+std::optional<std::string> load_into(BaselineMap& baselines, std::size_t index,
+                                     const fs::path& path) {
+  if (!baseline_file_exists(path)) return std::nullopt;
+  auto loaded = Baseline::load(path);
+  if (auto* error = std::get_if<std::string>(&loaded)) return path_text(path) + ": " + *error;
+  baselines.emplace(index, std::move(std::get<Baseline>(loaded)));
+  return std::nullopt;
+}
+
+std::variant<BaselineMap, std::string> load_baselines(const Args& args,
+                                                      const Workspace& workspace) {
+  BaselineMap baselines;
+  if (args.baseline) {
+    if (auto error = load_into(baselines, 0, *args.baseline)) return *error;
+    return baselines;
+  }
+  for (std::size_t index = 0; index < workspace.domains.size(); ++index) {
+    if (auto error = load_into(baselines, index, workspace.domains[index].baseline)) return *error;
+  }
+  return baselines;
+}
+
+// The domain whose thresholds the JSON report lists.
+std::size_t reported_domain(const Setting& setting, const ScanOutcome& outcome) {
+  if (setting.selected_domain) return *setting.selected_domain;
+  if (outcome.scanned_domains.size() == 1) return *outcome.scanned_domains.begin();
+  return 0;
+}
+
+std::error_code write_report(const Args& args, const Setting& setting, const ScanOutcome& outcome,
+                             const BaselineMap& baselines, const Judgement& judgement,
+                             std::size_t breach_count) {
+  const std::vector<Located>& findings = outcome.findings;
+  switch (args.format) {
+    case Format::json:
+      return write_json_report(findings, breach_count, args, setting.workspace, baselines,
+                               reported_domain(setting, outcome), judgement.loose);
+    case Format::github:
+      return write_github_report(findings, args, setting.workspace, baselines,
+                                 judgement.annotations);
+    case Format::text:
+      break;
+  }
+  return write_text_report(findings, args.all, args.baseline.has_value(), baselines,
+                           setting.workspace);
+}
+
+// Whether no scanned path covers the workspace root, so the run saw only part of it.
+bool root_missed(const Setting& setting) {
+  for (const fs::path& path : setting.resolved_paths) {
+    if (is_component_prefix(path, setting.workspace.root)) return false;
+  }
+  return true;
+}
+
+RunResult judge_and_report(const Args& args, const Setting& setting, const Gathered& gathered,
+                           std::size_t over_count) {
+  auto loaded = load_baselines(args, setting.workspace);
+  if (auto* error = std::get_if<std::string>(&loaded)) return *error;
+  const BaselineMap& baselines = std::get<BaselineMap>(loaded);
+  const std::vector<Located>& findings = gathered.outcome.findings;
+
+  const Judgement judgement =
+      judge_baselines(baselines, findings, setting.workspace, args, setting.resolved_paths);
+  const std::size_t breach_count =
+      breaches(findings, setting.workspace, baselines, args.baseline.has_value()).size();
+  std::size_t strict_loose = 0;
+  for (const ReportedLooseEntry& entry : judgement.loose) strict_loose += entry.strict ? 1 : 0;
+
+  const std::error_code written =
+      write_report(args, setting, gathered.outcome, baselines, judgement, breach_count);
+  if (auto error = output_failure(written)) return *error;
+
+  const bool fails = print_summary(breach_count, over_count - breach_count, strict_loose,
+                                   root_missed(setting), args.format);
+  return static_cast<std::uint8_t>(fails ? 1 : 0);
+}
+
+WriteScope write_scope(const Args& args, const Setting& setting, const Gathered& gathered) {
+  WriteScope scope;
+  scope.domain = setting.selected_domain;
+  scope.languages = args.lang;
+  scope.buffer = gathered.buffer;
+  return scope;
+}
+
+}  // namespace
+
+RunResult run(Args args) {
+  if (args.paths.empty()) args.paths.emplace_back(".");
+  auto set = set_up(args);
+  if (auto* error = std::get_if<std::string>(&set)) return *error;
+  const Setting& setting = std::get<Setting>(set);
+
+  auto gathered = gather(args, setting);
+  if (auto* error = std::get_if<std::string>(&gathered)) return *error;
+  const Gathered& found = std::get<Gathered>(gathered);
+
+  const std::vector<const Located*> over = over_list(found.outcome.findings, setting.workspace);
+  if (args.write_baseline) {
+    return write_baselines(over, setting.workspace, args.baseline,
+                           write_scope(args, setting, found));
+  }
+  return judge_and_report(args, setting, found, over.size());
+}
+
+}  // namespace marlox

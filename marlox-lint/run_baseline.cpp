@@ -1,0 +1,150 @@
+#include "marlox-lint/run_baseline.h"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "marlox-engine/baseline.h"
+#include "marlox-engine/registry.h"
+#include "marlox-lint/output.h"
+#include "marlox-lint/run_output.h"
+
+namespace marlox {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which file keys of one baseline file the run judged, and may therefore rewrite. Keys
+// are relative to a domain's root, or to the workspace root for a workspace baseline.
+class Coverage {
+ public:
+  Coverage(const WriteScope& scope, const Workspace& workspace, bool workspace_keys)
+      : scope_(scope), workspace_(workspace), workspace_keys_(workspace_keys) {
+    if (scope.buffer) {
+      buffer_key_ = scope.buffer->key;
+      if (workspace_keys) {
+        const fs::path& domain_root = workspace.domains[scope.buffer->domain].root;
+        buffer_key_ = normalize_key(domain_root / buffer_key_, workspace.root);
+      }
+    }
+  }
+
+  bool covers(const std::string& key) const {
+    if (!file_was_scored(key)) return false;
+    // A domain's own file holds only that domain; a workspace file holds every domain.
+    if (!workspace_keys_ || !scope_.domain) return true;
+    return workspace_.domain_for(workspace_.root / key) == *scope_.domain;
+  }
+
+ private:
+  bool file_was_scored(const std::string& key) const {
+    // Standard input is scored whatever --lang says: only its own file was looked at.
+    if (scope_.buffer) return key == buffer_key_;
+    return in_scanned_language(key);
+  }
+
+  bool in_scanned_language(const std::string& key) const {
+    if (scope_.languages.empty()) return true;
+    const LanguageDescriptor* language = for_path(key);
+    if (language == nullptr) return false;
+    const std::string_view id = language->spec().name;
+    return std::find(scope_.languages.begin(), scope_.languages.end(), id) !=
+           scope_.languages.end();
+  }
+
+  const WriteScope& scope_;
+  const Workspace& workspace_;
+  bool workspace_keys_;
+  std::string buffer_key_;
+};
+
+// The baseline to write to `path`: the findings, plus, for a narrowed run, the entries of
+// the present file that the run did not judge.
+std::variant<Baseline, std::string> baseline_to_write(std::span<const Located* const> findings,
+                                                      const fs::path& path, bool file_exists,
+                                                      const Coverage& coverage, bool narrowed) {
+  Baseline baseline = Baseline::from_findings(findings);
+  if (!narrowed || !file_exists) return baseline;
+  auto loaded = Baseline::load(path);
+  if (auto* error = std::get_if<std::string>(&loaded)) return path_text(path) + ": " + *error;
+  for (const auto& [file, units] : std::get<Baseline>(loaded).entries) {
+    if (!coverage.covers(file)) baseline.entries.emplace(file, units);
+  }
+  return baseline;
+}
+
+std::size_t unit_entry_count(const Baseline& baseline) {
+  std::size_t count = 0;
+  for (const auto& [file, units] : baseline.entries) count += units.size();
+  return count;
+}
+
+std::optional<std::string> save_and_announce(const Baseline& baseline, const fs::path& path) {
+  if (auto error = baseline.save(path)) return path_text(path) + ": " + *error;
+  return output_failure(write_stdout("recorded " + std::to_string(unit_entry_count(baseline)) +
+                                     " finding(s) in " + path_text(path) + "\n"));
+}
+
+std::optional<std::string> write_file(std::span<const Located* const> findings,
+                                      const fs::path& path, bool file_exists,
+                                      const Coverage& coverage, bool narrowed) {
+  auto baseline = baseline_to_write(findings, path, file_exists, coverage, narrowed);
+  if (auto* error = std::get_if<std::string>(&baseline)) return *error;
+  return save_and_announce(std::get<Baseline>(baseline), path);
+}
+
+// A narrowed run writes only the baseline of the selected domain and of the buffer.
+bool domain_in_scope(const WriteScope& scope, std::size_t domain) {
+  if (scope.domain && *scope.domain != domain) return false;
+  if (scope.buffer && scope.buffer->domain != domain) return false;
+  return true;
+}
+
+std::variant<std::uint8_t, std::string> write_domain_baselines(
+    const std::vector<const Located*>& over, const Workspace& workspace, const WriteScope& scope) {
+  const Coverage coverage(scope, workspace, false);
+  bool wrote_any = false;
+  for (std::size_t index = 0; index < workspace.domains.size(); ++index) {
+    if (!domain_in_scope(scope, index)) continue;
+    std::vector<const Located*> findings;
+    for (const Located* finding : over) {
+      if (finding->domain == index) findings.push_back(finding);
+    }
+    const fs::path& path = workspace.domains[index].baseline;
+    const bool file_exists = baseline_file_exists(path);
+    if (findings.empty() && !file_exists) continue;
+    if (auto error = write_file(findings, path, file_exists, coverage, scope.narrowed())) {
+      return *error;
+    }
+    wrote_any = true;
+  }
+  if (!wrote_any) {
+    auto error = output_failure(write_stdout("nothing above the threshold; no baseline written\n"));
+    if (error) return *error;
+  }
+  return std::uint8_t{0};
+}
+
+}  // namespace
+
+bool baseline_file_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status);
+}
+
+std::variant<std::uint8_t, std::string> write_baselines(
+    const std::vector<const Located*>& over, const Workspace& workspace,
+    const std::optional<std::filesystem::path>& workspace_baseline, const WriteScope& scope) {
+  if (!workspace_baseline) return write_domain_baselines(over, workspace, scope);
+  const Coverage coverage(scope, workspace, true);
+  const bool file_exists = scope.narrowed() && baseline_file_exists(*workspace_baseline);
+  if (auto error = write_file(over, *workspace_baseline, file_exists, coverage, scope.narrowed())) {
+    return *error;
+  }
+  return std::uint8_t{0};
+}
+
+}  // namespace marlox

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace marlox {
+
+// Nothing when the report reached standard output or its reader closed the pipe (which
+// ends the output quietly); otherwise the error text that ends the run.
+std::optional<std::string> output_failure(std::error_code error);
+
+// A path as users see it in messages: its bytes, invalid UTF-8 replaced.
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace marlox

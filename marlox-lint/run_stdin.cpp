@@ -1,0 +1,84 @@
+#include "marlox-lint/run_stdin.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "marlox-engine/finding.h"
+#include "marlox-engine/registry.h"
+#include "marlox-lint/output.h"
+#include "marlox-lint/run_output.h"
+
+namespace marlox {
+
+namespace {
+
+std::variant<std::string, std::error_code> read_all_stdin() {
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got == 0) return bytes;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::error_code(errno, std::system_category());
+    }
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+// Scores the decoded buffer into `outcome`, unless the language calls it generated.
+void score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers,
+                  const LanguageDescriptor& language, std::string_view bytes,
+                  const StdinBuffer& buffer, ScanOutcome& outcome) {
+  const std::filesystem::path& typed = *args.stdin_path;
+  std::vector<std::string> warnings;
+  const std::optional<std::string> replaced = decode(bytes, path_text(typed), warnings);
+  const std::string_view text = replaced ? std::string_view(*replaced) : bytes;
+  if (language.is_generated(text)) return;
+
+  const Domain& domain = workspace.domains[buffer.domain];
+  const std::string display = display_path(typed);
+  std::vector<Unit> units =
+      score_source(parsers, language, text, domain.toplevel, display, warnings);
+  outcome.warnings = std::move(warnings);
+  for (Unit& unit : units) {
+    outcome.findings.push_back(Located{display, buffer.key, std::move(unit), buffer.domain});
+  }
+  rank(outcome.findings);
+}
+
+}  // namespace
+
+std::variant<StdinScan, std::string> scan_stdin(const Args& args, const Workspace& workspace,
+                                                Parsers& parsers) {
+  if (!args.stdin_path) {
+    return std::string("--stdin needs --stdin-path to know which language to use");
+  }
+  const LanguageDescriptor* language = for_path(*args.stdin_path);
+  if (language == nullptr) {
+    return path_text(*args.stdin_path) + ": no language handles this extension";
+  }
+  auto read = read_all_stdin();
+  if (auto* error = std::get_if<std::error_code>(&read)) {
+    return "reading stdin: " + os_error_text(*error);
+  }
+  const std::string& bytes = std::get<std::string>(read);
+
+  const std::filesystem::path resolved = resolve(*args.stdin_path);
+  StdinScan result;
+  result.buffer.domain = workspace.domain_for(resolved);
+  result.buffer.key = normalize_key(resolved, workspace.domains[result.buffer.domain].root);
+  result.outcome.scanned = 1;
+  result.outcome.scanned_domains.insert(result.buffer.domain);
+  if (!workspace.is_excluded(resolved)) {
+    score_buffer(args, workspace, parsers, *language, bytes, result.buffer, result.outcome);
+  }
+  return result;
+}
+
+}  // namespace marlox

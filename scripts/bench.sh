@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Measures scan throughput on a large corpus nobody here wrote: the Go standard library
+# (Debian's golang-1.19-src), copied without its testdata directories into bench-corpus/.
+# Usage: scripts/bench.sh [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+source_dir=/usr/share/go-1.19/src
+corpus=bench-corpus
+build_dir=${MARLOX_BUILD_DIR:-build}
+
+if ! [ -d "$source_dir" ]; then
+  echo "bench: installing golang-1.19-src"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq golang-1.19-src >/dev/null
+fi
+
+# Only the Go files count, and testdata holds deliberately odd inputs, not library code.
+if ! [ -f "$corpus/.complete" ]; then
+  echo "bench: preparing $corpus from $source_dir"
+  rm -rf "$corpus"
+  mkdir -p "$corpus"
+  target="$PWD/$corpus"
+  (cd "$source_dir" && find . -name testdata -prune -o -type f -name '*.go' -print0 |
+    xargs -0 cp --parents -t "$target")
+  touch "$corpus/.complete"
+fi
+echo "bench: $(find "$corpus" -name '*.go' | wc -l) files, $(du -sh "$corpus" | cut -f1)"
+
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build_dir" --parallel 2 --target scan_bench
+"$build_dir/marlox-engine/scan_bench" "$corpus" "${1:-3}"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds marlox-lint and runs it over a real Go tree: the Go 1.19 standard library from
+# Debian's golang-1.19-src package (installed if missing). Prints the tail of the report
+# and the linter's exit status. Findings (status 1 with a summary) do not fail the demo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+scripts/build.sh
+
+go_src=/usr/share/go-1.19/src
+if ! [ -d "$go_src" ]; then
+  echo "demo: installing golang-1.19-src"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq golang-1.19-src >/dev/null
+fi
+
+binary="${MARLOX_BUILD_DIR:-build}/marlox-lint/marlox-lint"
+report=$(mktemp)
+messages=$(mktemp)
+trap 'rm -f "$report" "$messages"' EXIT
+
+echo "demo: $binary $go_src"
+status=0
+"$binary" "$go_src" >"$report" 2>"$messages" || status=$?
+
+echo "demo: the report lists $(wc -l <"$report") unit(s); its last 20 lines:"
+tail -n 20 "$report"
+echo "demo: the last lines on standard error:"
+tail -n 5 "$messages"
+echo "demo: marlox-lint exited with status $status"
+
+# Status 1 with a summary means findings; anything else non-zero is a real failure.
+if [ "$status" -eq 1 ] && grep -qE 'unit\(s\) over the threshold|entr\(ies\) of a strict baseline' "$messages"; then
+  exit 0
+fi
+exit "$status"
