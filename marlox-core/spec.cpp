@@ -40,7 +40,7 @@ class Compiler {
         if (entry.role != Role::Other && entry.role != role) {
           errors_.conflicts.push_back({std::string(name), entry.role, role});
         }
-        entry.role = role;  // the last claim wins; the spec fails anyway
+        entry.role = role;  // the last claim wins; compilation fails anyway
       }
     }
   }

@@ -23,7 +23,7 @@ struct Unit {
   std::string name;
   std::optional<std::string> container;  // enclosing containers joined by "::"
   Suppression suppression;
-  std::string_view language;  // static: the spec's name
+  std::string_view language;  // static: the language spec's name
   std::uint32_t line = 0;     // 1-based
   std::uint32_t end_line = 0;
   std::uint32_t score = 0;

@@ -8,12 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "marlox-engine/files.h"
+
 namespace marlox {
 namespace {
-
-std::string os_error_text(int code) {
-  return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";
-}
 
 std::string render(const Baseline& baseline) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::object();

@@ -16,6 +16,7 @@
 
 #include "marlox-core/utf8.h"
 #include "marlox-engine/baseline.h"
+#include "marlox-engine/files.h"
 
 namespace marlox {
 namespace {
@@ -612,35 +613,12 @@ class BaselineReader {
   std::size_t index_ = 0;
 };
 
-std::string os_error_text(int code) {
-  return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";
-}
-
-// The whole file, or the system's text for the failure.
-std::optional<std::string> read_file(const std::filesystem::path& path, std::string& text) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return os_error_text(errno);
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      ::close(fd);
-      return os_error_text(code);
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::variant<Baseline, std::string> Baseline::load(const std::filesystem::path& path) {
-  std::string text;
-  if (auto failure = read_file(path, text)) return *failure;
+  auto read = read_file(path);
+  if (const int* error = std::get_if<int>(&read)) return os_error_text(*error);
+  const std::string& text = std::get<std::string>(read);
   if (!is_valid_utf8(text)) return std::string("stream did not contain valid UTF-8");
   Baseline baseline;
   try {

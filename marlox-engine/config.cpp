@@ -1,47 +1,13 @@
 #include "marlox-engine/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
 
 #include "marlox-core/utf8.h"
 #include "marlox-engine/config_toml.h"
 #include "marlox-engine/edit_distance.h"
+#include "marlox-engine/files.h"
 
 namespace marlox {
-
-namespace {
-
-std::string os_error_text(int error) {
-  return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
-}
-
-// The whole file, or the system's error text.
-std::variant<std::string, std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return std::variant<std::string, std::string>(std::in_place_index<1>, os_error_text(errno));
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::variant<std::string, std::string>(std::in_place_index<1>, os_error_text(error));
-    }
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(bytes));
-}
-
-}  // namespace
 
 std::string ConfigError::to_string() const {
   if (kind == Kind::Glob) return "invalid glob `" + location + "`: " + message;
@@ -50,9 +16,10 @@ std::string ConfigError::to_string() const {
 
 std::variant<Config, ConfigError> Config::load(const std::filesystem::path& path) {
   auto read = read_file(path);
-  if (read.index() == 1)
-    return ConfigError{ConfigError::Kind::Read, path.string(), std::get<1>(read)};
-  const std::string& text = std::get<0>(read);
+  if (const int* error = std::get_if<int>(&read)) {
+    return ConfigError{ConfigError::Kind::Read, path.string(), os_error_text(*error)};
+  }
+  const std::string& text = std::get<std::string>(read);
   if (!is_valid_utf8(text)) {
     return ConfigError{ConfigError::Kind::Read, path.string(),
                        "stream did not contain valid UTF-8"};

@@ -4,7 +4,7 @@
 
 namespace marlox::go {
 
-// Go's answers to what the spec table cannot express: receivers name a method's
+// Go's answers to what the language spec table cannot express: receivers name a method's
 // container, labelled jumps are penalised, if statements carry initializers, and
 // function literals take their names from where they are bound.
 class GoHooks final : public Hooks {

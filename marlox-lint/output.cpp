@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "marlox-engine/files.h"
+
 namespace marlox {
 namespace {
 
@@ -41,7 +43,7 @@ void write_stderr(std::string_view text) {
 }
 
 std::string os_error_text(std::error_code error) {
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
+  return os_error_text(error.value());
 }
 
 }  // namespace marlox

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+namespace marlox {
+
+// The system's text for an errno value, as users see it: "No such file or directory (os
+// error 2)".
+std::string os_error_text(int error);
+
+// All bytes readable from `fd`, or the errno that stopped the read.
+std::variant<std::string, int> read_fd(int fd);
+
+// The whole file, or the errno that stopped opening or reading it.
+std::variant<std::string, int> read_file(const std::filesystem::path& path);
+
+}  // namespace marlox
