@@ -1,18 +1,13 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <span>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "marlox-core/collect.h"
+#include "marlox-engine/files.h"
 #include "marlox-engine/scan.h"
 
 namespace marlox {
@@ -28,45 +23,10 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<TSTree, TreeDeleter>;
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
-// Reads `fd` to its end; `expected` sizes the buffer (one byte more, so that the end is
-// seen without growing) but is only a hint, as the file may change meanwhile.
-std::variant<std::string, int> read_to_end(int fd, std::size_t expected) {
-  std::string bytes(expected + 1, '\0');
-  std::size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (got == 0) break;
-    if (got > 0) {
-      used += static_cast<std::size_t>(got);
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-  bytes.resize(used);
-  return bytes;
-}
-
-// The whole file, or the errno that stopped the read.
-std::variant<std::string, int> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const FileCloser closer{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return errno;
-  return read_to_end(fd, status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 4096);
-}
-
 std::string read_error(std::string_view display, int error) {
   std::string text(display);
   text += ": ";
-  text += std::system_category().message(error);
-  text += " (os error " + std::to_string(error) + ")";
+  text += os_error_text(error);
   return text;
 }
 

@@ -191,17 +191,11 @@ Measurement in_child(const Measure& measure) {
   return m;
 }
 
-template <class Measure>
-Measurement best_of(int repetitions, const Measure& measure) {
-  Measurement best;
-  for (int i = 0; i < repetitions; ++i) {
-    const Measurement m = in_child(measure);
-    if (!m.ok) return m;
-    const long peak = std::max(best.peak_kib, m.peak_kib);
-    if (!best.ok || m.seconds < best.seconds) best = m;
-    best.peak_kib = peak;
-  }
-  return best;
+// Keeps the fastest run, with the highest peak of all runs.
+void keep_best(Measurement& best, const Measurement& m) {
+  const long peak = std::max(best.peak_kib, m.peak_kib);
+  if (!best.ok || m.seconds < best.seconds) best = m;
+  best.peak_kib = peak;
 }
 
 void print(const char* what, std::size_t workers, const Measurement& m, std::size_t bytes) {
@@ -228,11 +222,17 @@ int main(int argc, char** argv) {
 
   double scan_one = 0;
   for (const std::size_t workers : worker_counts) {
-    const Measurement scan = best_of(repetitions, [&] { return measure_scan(corpus, workers); });
-    const Measurement raw = best_of(repetitions, [&] { return measure_raw(corpus, workers); });
-    if (!scan.ok || !raw.ok) {
-      std::fprintf(stderr, "scan_bench: a measurement failed at %zu workers\n", workers);
-      return 1;
+    // Alternating the two keeps a change in the machine's load from favouring one of them.
+    Measurement scan, raw;
+    for (int i = 0; i < repetitions; ++i) {
+      const Measurement scan_run = in_child([&] { return measure_scan(corpus, workers); });
+      const Measurement raw_run = in_child([&] { return measure_raw(corpus, workers); });
+      if (!scan_run.ok || !raw_run.ok) {
+        std::fprintf(stderr, "scan_bench: a measurement failed at %zu workers\n", workers);
+        return 1;
+      }
+      keep_best(scan, scan_run);
+      keep_best(raw, raw_run);
     }
     print("scan", workers, scan, bytes);
     print("raw", workers, raw, bytes);
