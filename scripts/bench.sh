@@ -5,17 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source_dir=/usr/share/go-1.19/src
+scripts/setup.sh
+source_dir=$(scripts/go-src.sh)
 corpus=bench-corpus
 build_dir=${MARLOX_BUILD_DIR:-build}
-
-if ! [ -d "$source_dir" ]; then
-  echo "bench: installing golang-1.19-src"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq golang-1.19-src >/dev/null
-fi
 
 # Only the Go files count, and testdata holds deliberately odd inputs, not library code.
 if ! [ -f "$corpus/.complete" ]; then

@@ -8,14 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 
-go_src=/usr/share/go-1.19/src
-if ! [ -d "$go_src" ]; then
-  echo "demo: installing golang-1.19-src"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq golang-1.19-src >/dev/null
-fi
+go_src=$(scripts/go-src.sh)
 
 binary="${MARLOX_BUILD_DIR:-build}/marlox-lint/marlox-lint"
 report=$(mktemp)
