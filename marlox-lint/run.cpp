@@ -116,8 +116,10 @@ std::variant<Setting, std::string> set_up(const Args& args) {
 
 // ---- Gathering findings ----
 
-std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args,
-                                                       const Workspace& workspace) {
+// The scan walks the resolved paths, so every scanned file is displayed by its absolute,
+// link-free path whatever form it was typed in; standard input keeps its typed name.
+std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const Setting& setting) {
+  const Workspace& workspace = setting.workspace;
   Scanner scanner(args.jobs);
   if (args.stdin) {
     auto scanned = scan_stdin(args, workspace, scanner.parsers());
@@ -127,7 +129,7 @@ std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args,
   }
   std::optional<std::vector<std::string>> languages;
   if (!args.lang.empty()) languages = args.lang;
-  return Gathered{scanner.scan(args.paths, workspace, languages), std::nullopt};
+  return Gathered{scanner.scan(setting.resolved_paths, workspace, languages), std::nullopt};
 }
 
 // Warnings of the scan are plain lines; in github format they are escaped as data so
@@ -189,7 +191,7 @@ void warn_missing_reasons(const Args& args, const std::vector<Located>& findings
 }
 
 std::variant<Gathered, std::string> gather(const Args& args, const Setting& setting) {
-  auto gathered = scan_or_read_stdin(args, setting.workspace);
+  auto gathered = scan_or_read_stdin(args, setting);
   if (auto* error = std::get_if<std::string>(&gathered)) return *error;
   Gathered& result = std::get<Gathered>(gathered);
   print_scan_messages(args, result.outcome);

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "no_path_scans_the_current_directory",
                  .files = {{"a.go", BIG}},
                  .args = {},
-                 .out = "  16  a.go:3  big\n",
+                 .out = "  16  {root}/a.go:3  big\n",
                  .err = ONE_BREACH,
                  .status = 1},
         Scenario{.name = "all_lists_every_unit_in_report_order",
@@ -43,12 +43,27 @@ INSTANTIATE_TEST_SUITE_P(
                            {"b.go", "package p\n\ntype Server struct{}\n\n" +
                                         go_func("(s *Server) Handle", 16)}},
                  .args = {"--all", "."},
-                 .out = "  20  a.go:4  quiet\n"
-                        "  16  a.go:27  big\n"
-                        "  16  b.go:5  Server::Handle\n"
-                        "   3  a.go:46  small\n",
+                 .out = "  20  {root}/a.go:4  quiet\n"
+                        "  16  {root}/a.go:27  big\n"
+                        "  16  {root}/b.go:5  Server::Handle\n"
+                        "   3  {root}/a.go:46  small\n",
                  .err = "\n2 unit(s) over the threshold\n",
                  .status = 1},
+        Scenario{.name = "scanned_files_are_shown_by_their_canonical_paths",
+                 .files = {{"a.go", BIG}, {"sub/b.go", SIX}},
+                 .args = {"--over", "5", "./sub/../a.go", "sub"},
+                 .out = "  16  {root}/a.go:3  big\n"
+                        "   6  {root}/sub/b.go:3  f\n",
+                 .err = "\n2 unit(s) over the threshold\n",
+                 .status = 1},
+        Scenario{.name = "relative_directory_above_the_current_one",
+                 .files = {{"a.go", BIG}, {"sub/b.go", SIX}},
+                 .args = {"--over", "5", ".."},
+                 .out = "  16  {root}/a.go:3  big\n"
+                        "   6  {root}/sub/b.go:3  f\n",
+                 .err = "\n2 unit(s) over the threshold\n",
+                 .status = 1,
+                 .cwd = "sub"},
         Scenario{.name = "unknown_language",
                  .files = {{"a.go", BIG}},
                  .args = {"--lang", "go,ruby"},
@@ -68,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "configured_language_threshold",
                  .files = {{"marlox-lint.toml", "[go]\nthreshold = 5\n"}, {"a.go", SIX}},
                  .args = {},
-                 .out = "   6  a.go:3  f\n",
+                 .out = "   6  {root}/a.go:3  f\n",
                  .err = ONE_BREACH,
                  .status = 1},
         Scenario{.name = "overall_over_replaces_configured_language_thresholds",
@@ -77,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "over_language_after_overall",
                  .files = {{"a.go", SIX}},
                  .args = {"--over", "20", "--over", "go=5"},
-                 .out = "   6  a.go:3  f\n",
+                 .out = "   6  {root}/a.go:3  f\n",
                  .err = ONE_BREACH,
                  .status = 1},
         Scenario{.name = "over_trims_language_and_number_and_takes_a_plus",
                  .files = {{"a.go", SIX}},
                  .args = {"--over", " go = +5"},
-                 .out = "   6  a.go:3  f\n",
+                 .out = "   6  {root}/a.go:3  f\n",
                  .err = ONE_BREACH,
                  .status = 1},
         Scenario{.name = "over_trailing_comma_is_an_empty_number",
@@ -109,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "missing_path_refuses_a_clean_run_after_the_good_file",
                  .files = {{"a.go", BIG + "// \xff\n"}},
                  .args = {"a.go", "missing.go"},
-                 .err = "a\\.go: not valid UTF-8, undecodable bytes were replaced\n"
-                        "[^\n]*missing\\.go[^\n]*\n"
+                 .err = "{root}/a\\.go: not valid UTF-8, undecodable bytes were replaced\n"
+                        "{root}/missing\\.go: [^\n]+\n"
                         "1 path\\(s\\) could not be read; refusing to report a clean run\n",
                  .status = 1,
                  .err_is_pattern = true},
@@ -130,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "marker_without_reason_over_threshold",
                  .files = {{"a.go", go_file({"// marlox-lint-ignore\n" + go_func("big", 16)})}},
                  .args = {},
-                 .out = "  16  a.go:4  big\n",
-                 .err = "a.go:4: " + REASON_WARNING + ONE_BREACH,
+                 .out = "  16  {root}/a.go:4  big\n",
+                 .err = "{root}/a.go:4: " + REASON_WARNING + ONE_BREACH,
                  .status = 1},
         Scenario{.name = "marker_without_reason_under_threshold",
                  .files = {{"a.go", go_file({"// marlox-lint-ignore\n" + go_func("big", 3)})}},
@@ -143,11 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "toplevel_code_is_a_pseudo_unit",
                  .files = {{"a.go", TOPLEVEL}},
                  .args = {"--all"},
-                 .out = "   2  a.go:5  f\n   1  a.go:1  <toplevel>\n"},
+                 .out = "   2  {root}/a.go:5  f\n   1  {root}/a.go:1  <toplevel>\n"},
         Scenario{.name = "no_toplevel",
                  .files = {{"a.go", TOPLEVEL}},
                  .args = {"--all", "--no-toplevel"},
-                 .out = "   2  a.go:5  f\n"},
+                 .out = "   2  {root}/a.go:5  f\n"},
         Scenario{.name = "broken_pipe_ends_the_report_quietly",
                  .files = {{"a.go", BIG}},
                  .args = {},
@@ -167,6 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
                  .err = "{root}/lib/marlox-lint.toml: not a declared domain, ignoring (add it "
                         "to `domains` in the root config)\n"}),
     scenario_name);
+
+// A path through a symbolic link is scanned, and shown, at the link's target.
+TEST(TextRun, LinkedDirectoryIsShownAtItsTarget) {
+  ScratchDir dir;
+  dir.write("real/a.go", BIG);
+  fs::create_directory_symlink("real", dir.root() / "link");
+  const Outcome outcome = run_linter(Invocation{.args = {"link"}, .cwd = dir.root()});
+  EXPECT_EQ(outcome.out, "  16  " + (dir.root() / "real/a.go").string() + ":3  big\n");
+  EXPECT_EQ(outcome.err, ONE_BREACH);
+  EXPECT_EQ(outcome.status, 1);
+}
 
 // A write failure other than a closed pipe ends the run, for the report and for the
 // lines of --write-baseline alike; the summary is not printed.
