@@ -2,34 +2,19 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "marlox-engine/files.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/registry.h"
-#include "marlox-lint/output.h"
 #include "marlox-lint/run_output.h"
 
 namespace marlox {
 
 namespace {
-
-std::variant<std::string, std::error_code> read_all_stdin() {
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-    if (got == 0) return bytes;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::error_code(errno, std::system_category());
-    }
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-}
 
 // Scores the decoded buffer into `outcome`, unless the language calls it generated.
 void score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers,
@@ -63,10 +48,8 @@ std::variant<StdinScan, std::string> scan_stdin(const Args& args, const Workspac
   if (language == nullptr) {
     return path_text(*args.stdin_path) + ": no language handles this extension";
   }
-  auto read = read_all_stdin();
-  if (auto* error = std::get_if<std::error_code>(&read)) {
-    return "reading stdin: " + os_error_text(*error);
-  }
+  auto read = read_fd(STDIN_FILENO);
+  if (const int* error = std::get_if<int>(&read)) return "reading stdin: " + os_error_text(*error);
   const std::string& bytes = std::get<std::string>(read);
 
   const std::filesystem::path resolved = resolve(*args.stdin_path);
