@@ -1,6 +1,8 @@
 #include "marlox-lint/args.h"
 
 #include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <limits>
 #include <sstream>
 
@@ -184,6 +186,32 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
+// CLI11 takes "--name=" with nothing after the "=" as a missing value and reads the next
+// argument in its place. An explicit empty value is therefore split off as an argument of
+// its own, where it stays the empty value it is. The parser wants the list reversed.
+std::vector<std::string> parser_arguments(int argc, const char* const* argv) {
+  constexpr std::string_view kValueOptions[] = {"--over",   "--format", "--baseline",   "--lang",
+                                                "--domain", "--config", "--stdin-path", "--jobs"};
+  std::vector<std::string> arguments;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    options_ended = options_ended || argument == "--";
+    const std::string_view name = argument.substr(0, argument.size() - 1);
+    const bool empty_value = !options_ended && argument.ends_with('=') &&
+                             std::find(std::begin(kValueOptions), std::end(kValueOptions), name) !=
+                                 std::end(kValueOptions);
+    if (empty_value) {
+      arguments.emplace_back(name);
+      arguments.emplace_back();
+    } else {
+      arguments.emplace_back(argument);
+    }
+  }
+  std::reverse(arguments.begin(), arguments.end());
+  return arguments;
+}
+
 }  // namespace
 
 std::variant<Args, int> parse_command_line(int argc, const char* const* argv) {
@@ -193,7 +221,7 @@ std::variant<Args, int> parse_command_line(int argc, const char* const* argv) {
   Parsed parsed;
   define_options(app, parsed, ids);
   try {
-    app.parse(argc, argv);
+    app.parse(parser_arguments(argc, argv));
     if (parsed.args.all && parsed.format == "github") {
       throw CLI::ValidationError("--all cannot be combined with --format github");
     }

@@ -87,6 +87,17 @@ TEST(Args, EveryOption) {
   EXPECT_EQ(parse_ok({"--lang", "go,,php"}).lang, (std::vector<std::string>{"go", "", "php"}));
 }
 
+TEST(Args, AnEmptyValueAfterEqualsStaysEmpty) {
+  Args args = parse_ok({"--over=", "--lang=", "--baseline=", "--stdin", "--stdin-path=", "."});
+  EXPECT_EQ(args.over, std::vector<std::string>{""});
+  EXPECT_EQ(args.lang, std::vector<std::string>{""});
+  EXPECT_EQ(args.baseline, std::filesystem::path(""));
+  EXPECT_EQ(args.stdin_path, std::filesystem::path(""));
+  EXPECT_EQ(args.paths, std::vector<std::filesystem::path>{"."});
+  // After "--" every argument is a path, however it looks.
+  EXPECT_EQ(parse_ok({"--", "--over="}).paths, std::vector<std::filesystem::path>{"--over="});
+}
+
 TEST(Args, UsageErrorsExitWithTwo) {
   struct Case {
     std::vector<const char*> words;
