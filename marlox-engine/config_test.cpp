@@ -122,8 +122,10 @@ TEST_F(ConfigTest, ValueErrorsNameWhatWasExpected) {
 
 TEST_F(ConfigTest, TomlSyntax) {
   // TOML 1.1 additions are read.
-  for (const char* text : {"go = { threshold = 1, }", "go = {\n  threshold = 1\n}",
-                           "name = \"\\e\\x41\"", "[\"é\"]\nthreshold = 2"}) {
+  for (const char* text :
+       {"go = { threshold = 1, }", "go = {\n  threshold = 1\n}", "name = \"\\e\\x41\"",
+        "[\"é\"]\nthreshold = 2", "\xEF\xBB\xBF\"my sec\" = {}\nthreshold = 3",
+        "\xEF\xBB\xBF[\"my sec\"]"}) {
     auto result = load(text);
     EXPECT_TRUE(std::holds_alternative<Config>(result))
         << text << ": " << std::get<ConfigError>(result).message;

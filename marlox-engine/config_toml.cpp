@@ -42,12 +42,15 @@ std::vector<std::pair<const toml::key*, const toml::node*>> sorted(const toml::t
 
 // ---- TOML 1.1 conformance -------------------------------------------------------------
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The reader's unreleased mode also takes bare keys with "+" or non-ASCII letters, which
 // TOML 1.1 does not allow; they are refused here by looking at the key's first character.
 class BareKeyCheck {
  public:
   explicit BareKeyCheck(std::string_view text) : text_(text) {
-    line_starts_.push_back(0);
+    // The reader skips a byte-order mark without counting it as a column.
+    line_starts_.push_back(text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\n') line_starts_.push_back(i + 1);
     }
