@@ -45,8 +45,9 @@ std::variant<std::string, int> read_fd(int fd) {
   return read_to_end(fd, 4096);
 }
 
-std::variant<std::string, int> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::variant<std::string, int> read_file(const std::filesystem::path& path, LinkPolicy links) {
+  const int flags = O_RDONLY | O_CLOEXEC | (links == LinkPolicy::DoNotFollow ? O_NOFOLLOW : 0);
+  const int fd = ::open(path.c_str(), flags);
   if (fd < 0) return errno;
   const FileCloser closer{fd};
   struct stat status {};

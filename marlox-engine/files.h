@@ -13,7 +13,11 @@ std::string os_error_text(int error);
 // All bytes readable from `fd`, or the errno that stopped the read.
 std::variant<std::string, int> read_fd(int fd);
 
-// The whole file, or the errno that stopped opening or reading it.
-std::variant<std::string, int> read_file(const std::filesystem::path& path);
+enum class LinkPolicy { Follow, DoNotFollow };
+
+// The whole file, or the errno that stopped opening or reading it. With DoNotFollow a
+// symbolic link is not opened (ELOOP).
+std::variant<std::string, int> read_file(const std::filesystem::path& path,
+                                         LinkPolicy links = LinkPolicy::Follow);
 
 }  // namespace marlox

@@ -55,8 +55,8 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-IgnoreRules rules_from(const std::string& path) {
-  const auto text = walker::read_whole_file(path);
+IgnoreRules rules_from(const std::string& path, LinkPolicy links = LinkPolicy::Follow) {
+  const auto text = walker::read_whole_file(path, links);
   return IgnoreRules::parse(text ? *text : std::string_view());
 }
 
@@ -113,8 +113,11 @@ IgnoreLevel level_of(const std::string& absolute, bool repository_root, bool has
   level.prefix_length = prefix_length(absolute);
   level.repository_root = repository_root;
   if (has_ignore) level.ignore = rules_from(join(absolute, ".ignore"));
-  if (has_gitignore) level.gitignore = rules_from(join(absolute, ".gitignore"));
-  if (repository_root) level.exclude = rules_from(join(absolute, ".git/info/exclude"));
+  // Like git, a ".gitignore" that is a symbolic link is not followed.
+  if (has_gitignore) {
+    level.gitignore = rules_from(join(absolute, ".gitignore"), LinkPolicy::DoNotFollow);
+  }
+  if (repository_root) level.exclude = rules_from(walker::repository_exclude_file(absolute));
   return level;
 }
 

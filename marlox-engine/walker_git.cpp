@@ -62,6 +62,17 @@ std::optional<std::string> excludes_file_in(const std::string& config_path) {
   return excludes_file_setting(*text);
 }
 
+// The first line of a small git file, without surrounding white space.
+std::string first_line(std::string_view text) {
+  return std::string(trim(text.substr(0, text.find('\n'))));
+}
+
+// `path` taken relative to `directory` unless it is absolute.
+std::string relative_to(const std::string& directory, const std::string& path) {
+  if (path.starts_with('/')) return path;
+  return directory + "/" + path;
+}
+
 std::string expand_home(std::string path, const std::optional<std::string>& home) {
   if (home && path.starts_with("~/")) return *home + path.substr(1);
   return path;
@@ -103,9 +114,23 @@ std::optional<std::string> global_excludes_path() {
   std::optional<std::string> setting;
   if (home) setting = excludes_file_in(*home + "/.gitconfig");
   if (!setting && config_home) setting = excludes_file_in(*config_home + "/git/config");
-  if (setting && !setting->empty()) return expand_home(*setting, home);
+  if (setting) {
+    // An empty setting switches the global excludes off.
+    if (setting->empty()) return std::nullopt;
+    return expand_home(*setting, home);
+  }
   if (config_home) return *config_home + "/git/ignore";
   return std::nullopt;
+}
+
+std::string repository_exclude_file(const std::string& root) {
+  const std::string dot_git = root + "/.git";
+  const auto link = read_whole_file(dot_git);  // only a ".git" file reads as text
+  if (!link || !link->starts_with("gitdir:")) return dot_git + "/info/exclude";
+  const std::string git_dir = relative_to(root, first_line(link->substr(7)));
+  const auto common = read_whole_file(git_dir + "/commondir");
+  const std::string common_dir = common ? relative_to(git_dir, first_line(*common)) : git_dir;
+  return common_dir + "/info/exclude";
 }
 
 }  // namespace marlox::walker

@@ -1,10 +1,5 @@
 #include "marlox-engine/walker_ignore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace marlox::walker {
 
 namespace {
@@ -24,6 +19,7 @@ std::string_view trim_trailing_spaces(std::string_view line) {
 
 IgnoreRules IgnoreRules::parse(std::string_view text) {
   IgnoreRules result;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // as git does
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -98,21 +94,10 @@ const IgnoreRules& IgnoreStack::global() {
   return *global_;
 }
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      ::close(fd);
-      if (count < 0) return std::nullopt;
-      return bytes;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
+std::optional<std::string> read_whole_file(const std::string& path, LinkPolicy links) {
+  auto read = read_file(path, links);
+  if (std::holds_alternative<int>(read)) return std::nullopt;
+  return std::get<std::string>(std::move(read));
 }
 
 }  // namespace marlox::walker

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "marlox-engine/files.h"
 #include "marlox-engine/glob.h"
 
 namespace marlox::walker {
@@ -69,7 +70,13 @@ class IgnoreStack {
 };
 
 // The contents of a file, or none when it cannot be read.
-std::optional<std::string> read_whole_file(const std::string& path);
+std::optional<std::string> read_whole_file(const std::string& path,
+                                           LinkPolicy links = LinkPolicy::Follow);
+
+// The exclude file of the repository whose root is `root`: ".git/info/exclude", or, when
+// ".git" is a file naming the git directory (worktrees, submodules, separate git
+// directories), the exclude file of that directory's common directory.
+std::string repository_exclude_file(const std::string& root);
 
 // The user's global excludes file: git's core.excludesFile from ~/.gitconfig, else from
 // $XDG_CONFIG_HOME/git/config (~/.config/git/config), else $XDG_CONFIG_HOME/git/ignore

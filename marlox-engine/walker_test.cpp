@@ -206,6 +206,40 @@ TEST_F(WalkerTest, GlobalExcludes) {
   }
 }
 
+// Where git reads ignore rules in less common layouts, the walk reads them too.
+TEST_F(WalkerTest, IgnoreFilesAsGitReadsThem) {
+  // A byte-order mark does not hide the first pattern.
+  mkdir("bom/.git");
+  file("bom/.gitignore",
+       "\xEF\xBB\xBF"
+       "a.go\n");
+  file("bom/a.go");
+  file("bom/b.go");
+  EXPECT_EQ(names("bom"), (Names{"bom", "bom/b.go"}));
+
+  // A linked worktree's ".git" file leads to the exclude file of the main repository.
+  file("main/.git/info/exclude", "excl.go\n");
+  mkdir("main/.git/worktrees/wt");
+  file("main/.git/worktrees/wt/commondir", "../..\n");
+  file("wt/.git", "gitdir: " + (dir_ / "main/.git/worktrees/wt").string() + "\n");
+  file("wt/excl.go");
+  file("wt/ok.go");
+  EXPECT_EQ(names("wt"), (Names{"wt", "wt/ok.go"}));
+
+  // A ".gitignore" that is a symbolic link is not followed.
+  mkdir("linked/.git");
+  file("rules", "a.go\n");
+  fs::create_symlink(dir_ / "rules", dir_ / "linked/.gitignore");
+  file("linked/a.go");
+  EXPECT_EQ(names("linked"), (Names{"linked", "linked/a.go"}));
+
+  // An empty core.excludesFile switches the global excludes off.
+  file("home/.config/git/ignore", "*.go\n");
+  EXPECT_EQ(names("linked"), (Names{"linked"}));
+  file("home/.gitconfig", "[core]\n\texcludesFile =\n");
+  EXPECT_EQ(names("linked"), (Names{"linked", "linked/a.go"}));
+}
+
 TEST_F(WalkerTest, SymlinksAreReportedNotFollowed) {
   file("w/real/a.go");
   fs::create_directory_symlink(dir_ / "w", dir_ / "w/real/loop");
