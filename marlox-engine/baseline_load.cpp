@@ -476,8 +476,10 @@ class BaselineReader {
     read_container(body, &BaselineReader::end_array);
   }
 
-  std::map<std::string, std::uint32_t> read_unit_scores() {
-    std::map<std::string, std::uint32_t> scores;
+  // An object read into a map, each value by `read_value`; a repeated key keeps its last.
+  template <typename ReadValue>
+  auto read_map(ReadValue read_value) {
+    std::map<std::string, decltype(read_value())> map;
     auto c = skip_whitespace();
     if (!c) throw peek_error("EOF while parsing a value");
     if (*c != '{') throw invalid_type("a map");
@@ -485,25 +487,18 @@ class BaselineReader {
       bool first = true;
       while (auto key = next_key(first)) {
         expect_colon();
-        scores[*key] = read_u32();
+        map[*key] = read_value();
       }
     });
-    return scores;
+    return map;
+  }
+
+  std::map<std::string, std::uint32_t> read_unit_scores() {
+    return read_map([this] { return read_u32(); });
   }
 
   std::map<std::string, std::map<std::string, std::uint32_t>> read_entries() {
-    std::map<std::string, std::map<std::string, std::uint32_t>> entries;
-    auto c = skip_whitespace();
-    if (!c) throw peek_error("EOF while parsing a value");
-    if (*c != '{') throw invalid_type("a map");
-    read_object([&] {
-      bool first = true;
-      while (auto key = next_key(first)) {
-        expect_colon();
-        entries[*key] = read_unit_scores();
-      }
-    });
-    return entries;
+    return read_map([this] { return read_unit_scores(); });
   }
 
   // Any JSON value, checked and dropped; nesting is followed without recursion.
