@@ -176,18 +176,17 @@ void disambiguate(std::vector<Unit>& units) {
 
 std::uint32_t declaration_row(TSNode node, const CompiledLanguage& compiled) {
   std::optional<std::uint32_t> row;
-  TSTreeCursor cursor = ts_tree_cursor_new(node);
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
+  ScopedCursor cursor(node);
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
     do {
-      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      const TSNode child = ts_tree_cursor_current_node(cursor.get());
       const KindInfo info = compiled.kind(child);
       if (info.role != Role::Trivia && !info.has(kDecoration)) {
         row = ts_node_start_point(child).row;
         break;
       }
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
-  ts_tree_cursor_delete(&cursor);
   return row ? *row : ts_node_start_point(node).row;
 }
 

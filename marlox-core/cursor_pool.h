@@ -40,4 +40,19 @@ class PooledCursor {
   TSTreeCursor* cursor_;
 };
 
+// A cursor of its own for one scope, released however the scope ends.
+class ScopedCursor {
+ public:
+  explicit ScopedCursor(TSNode node) : cursor_(ts_tree_cursor_new(node)) {}
+  explicit ScopedCursor(const TSTreeCursor* other) : cursor_(ts_tree_cursor_copy(other)) {}
+  ScopedCursor(const ScopedCursor&) = delete;
+  ScopedCursor& operator=(const ScopedCursor&) = delete;
+  ~ScopedCursor() { ts_tree_cursor_delete(&cursor_); }
+
+  TSTreeCursor* get() { return &cursor_; }
+
+ private:
+  TSTreeCursor cursor_;
+};
+
 }  // namespace marlox

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "marlox-core/collect.h"
+#include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
 #include "marlox-core/utf8.h"
 
@@ -61,16 +62,15 @@ std::optional<SuppressionHit> search_inside(TSNode anchor, std::uint32_t row,
                                             const CompiledLanguage& compiled) {
   const std::uint32_t count = ts_node_child_count(anchor);
   if (count == 0) return std::nullopt;
-  TSTreeCursor cursor = ts_tree_cursor_new(anchor);
+  ScopedCursor cursor(anchor);
   std::optional<SuppressionHit> hit;
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
     do {
-      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      const TSNode child = ts_tree_cursor_current_node(cursor.get());
       if (start_row(child) > row) break;  // children are in source order
       hit = find_marker_on_row(child, row, source, compiled);
-    } while (!hit && ts_tree_cursor_goto_next_sibling(&cursor));
+    } while (!hit && ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
-  ts_tree_cursor_delete(&cursor);
   return hit;
 }
 
@@ -93,35 +93,34 @@ std::optional<SuppressionHit> find_marker_on_row(TSNode node, std::uint32_t row,
                                                  const CompiledLanguage& compiled) {
   // Depth-first over the subtree with one cursor, so that deep trees cost no stack.
   if (start_row(node) > row) return std::nullopt;
-  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  ScopedCursor cursor(node);
   std::optional<SuppressionHit> hit;
   std::uint32_t depth = 0;
   for (;;) {
-    const TSNode current = ts_tree_cursor_current_node(&cursor);
+    const TSNode current = ts_tree_cursor_current_node(cursor.get());
     // A node that starts after the row ends its parent's search: later siblings start later.
     bool skip_siblings = start_row(current) > row;
     if (!skip_siblings) {
       if (is_comment(current, compiled) && start_row(current) == row) {
         hit = parse_suppression(current, source);
         if (hit) break;
-      } else if (ts_tree_cursor_goto_first_child(&cursor)) {
+      } else if (ts_tree_cursor_goto_first_child(cursor.get())) {
         ++depth;
         continue;
       }
     }
     bool moved = false;
     while (depth > 0) {
-      if (!skip_siblings && ts_tree_cursor_goto_next_sibling(&cursor)) {
+      if (!skip_siblings && ts_tree_cursor_goto_next_sibling(cursor.get())) {
         moved = true;
         break;
       }
-      ts_tree_cursor_goto_parent(&cursor);
+      ts_tree_cursor_goto_parent(cursor.get());
       --depth;
       skip_siblings = false;
     }
     if (!moved) break;
   }
-  ts_tree_cursor_delete(&cursor);
   return hit;
 }
 
@@ -140,26 +139,25 @@ std::optional<SuppressionHit> SuppressionFinder::search(TSNode anchor) const {
   if (ts_node_is_null(parent)) {
     return search_inside(anchor, declaration_row(anchor, compiled_), source_, compiled_);
   }
-  TSTreeCursor cursor = ts_tree_cursor_new(parent);
+  ScopedCursor cursor(parent);
   std::vector<TSNode> preceding;
   bool found = false;
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
     do {
-      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      const TSNode child = ts_tree_cursor_current_node(cursor.get());
       if (child.id == anchor.id) {
         found = true;
         break;
       }
       preceding.push_back(child);
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
   std::optional<SuppressionHit> hit;
   if (found) {
-    hit = search_known(anchor, KnownSiblings{preceding, &cursor});
+    hit = search_known(anchor, KnownSiblings{preceding, cursor.get()});
   } else {
     hit = search_inside(anchor, declaration_row(anchor, compiled_), source_, compiled_);
   }
-  ts_tree_cursor_delete(&cursor);
   return hit;
 }
 
@@ -170,25 +168,24 @@ std::optional<SuppressionHit> SuppressionFinder::search_known(TSNode anchor,
   if (auto hit = search_inside(anchor, row, source_, compiled_)) return hit;
 
   // Comments after the anchor that still sit on its declaration row.
-  TSTreeCursor cursor = ts_tree_cursor_copy(known.cursor);
+  ScopedCursor cursor(known.cursor);
   std::optional<SuppressionHit> hit;
-  while (!hit && ts_tree_cursor_goto_next_sibling(&cursor)) {
-    const TSNode sibling = ts_tree_cursor_current_node(&cursor);
+  while (!hit && ts_tree_cursor_goto_next_sibling(cursor.get())) {
+    const TSNode sibling = ts_tree_cursor_current_node(cursor.get());
     if (start_row(sibling) != row || !is_comment(sibling, compiled_)) break;
     hit = parse_suppression(sibling, source_);
   }
-  ts_tree_cursor_delete(&cursor);
   return hit;
 }
 
 std::optional<SuppressionHit> find_toplevel_suppression(TSNode root, const UsedComments& used,
                                                         std::string_view source,
                                                         const CompiledLanguage& compiled) {
-  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  ScopedCursor cursor(root);
   std::optional<SuppressionHit> hit;
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
     do {
-      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      const TSNode child = ts_tree_cursor_current_node(cursor.get());
       if (!compiled.in_table(child)) break;
       if (is_comment(child, compiled)) {
         if (used.contains(child.id)) continue;
@@ -197,9 +194,8 @@ std::optional<SuppressionHit> find_toplevel_suppression(TSNode root, const UsedC
         continue;
       }
       if (!compiled.kind(child).has(kPreamble)) break;
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
-  ts_tree_cursor_delete(&cursor);
   return hit;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
 
 namespace marlox {
@@ -267,11 +268,11 @@ void if_parts_by_fields(TSNode node, const CompiledLanguage& compiled,
   }
   if (compiled.alternative_field == 0) return;
 
-  TSTreeCursor cursor = ts_tree_cursor_new(node);
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
+  ScopedCursor cursor(node);
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
     do {
-      if (ts_tree_cursor_current_field_id(&cursor) != compiled.alternative_field) continue;
-      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (ts_tree_cursor_current_field_id(cursor.get()) != compiled.alternative_field) continue;
+      const TSNode child = ts_tree_cursor_current_node(cursor.get());
       switch (compiled.kind(child).role) {
         case Role::ElseIf:
           emit(IfPart{IfPart::Kind::ElseIf, child});
@@ -283,9 +284,8 @@ void if_parts_by_fields(TSNode node, const CompiledLanguage& compiled,
           emit(IfPart{IfPart::Kind::Plain, child});
           break;
       }
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
-  ts_tree_cursor_delete(&cursor);
 }
 
 }  // namespace marlox

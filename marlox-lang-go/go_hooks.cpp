@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
 #include "marlox-core/utf8.h"
 
@@ -60,14 +61,13 @@ class Ancestors {
 // Calls `visit` with each named child of `node` in order until it answers false.
 void for_each_named_child(TSNode node, FunctionRef<bool(TSNode)> visit) {
   if (ts_node_named_child_count(node) == 0) return;
-  TSTreeCursor cursor = ts_tree_cursor_new(node);
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
+  ScopedCursor cursor(node);
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
     do {
-      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      const TSNode child = ts_tree_cursor_current_node(cursor.get());
       if (ts_node_is_named(child) && !visit(child)) break;
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
-  ts_tree_cursor_delete(&cursor);
 }
 
 // Position of `child` among the named children of `parent`, comments included.
@@ -111,18 +111,17 @@ std::optional<TSNode> nth_var_name(TSNode var_spec, std::uint32_t index) {
   const TSFieldId name_field = ts_language_field_id_for_name(language, "name", 4);
   if (name_field == 0) return std::nullopt;
   std::optional<TSNode> found;
-  TSTreeCursor cursor = ts_tree_cursor_new(var_spec);
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
+  ScopedCursor cursor(var_spec);
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
     std::uint32_t seen = 0;
     do {
-      if (ts_tree_cursor_current_field_id(&cursor) != name_field) continue;
+      if (ts_tree_cursor_current_field_id(cursor.get()) != name_field) continue;
       if (seen++ == index) {
-        found = ts_tree_cursor_current_node(&cursor);
+        found = ts_tree_cursor_current_node(cursor.get());
         break;
       }
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
-  ts_tree_cursor_delete(&cursor);
   return found;
 }
 
@@ -357,11 +356,11 @@ void GoHooks::suppression_anchors(TSNode unit, std::string_view source,
 
 void GoHooks::if_parts(TSNode node, const CompiledLanguage& compiled,
                        FunctionRef<void(const IfPart&)> emit) const {
-  TSTreeCursor cursor = ts_tree_cursor_new(node);
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
+  ScopedCursor cursor(node);
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
     do {
-      const TSFieldId id = ts_tree_cursor_current_field_id(&cursor);
-      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      const TSFieldId id = ts_tree_cursor_current_field_id(cursor.get());
+      const TSNode child = ts_tree_cursor_current_node(cursor.get());
       if (id == 0 || !ts_node_is_named(child)) continue;
       if (id == compiled.consequence_field) {
         emit(IfPart{IfPart::Kind::Consequence, child});
@@ -376,9 +375,8 @@ void GoHooks::if_parts(TSNode node, const CompiledLanguage& compiled,
       } else if (id == compiled.condition_field || compiled.is_header_field(id)) {
         emit(IfPart{IfPart::Kind::Condition, child});
       }
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
-  ts_tree_cursor_delete(&cursor);
 }
 
 std::optional<std::string> assigned_name(TSNode literal, std::string_view source) {
