@@ -11,8 +11,6 @@
 namespace marlox {
 namespace {
 
-constexpr std::string_view kToplevelName = "<toplevel>";
-
 // Finds, names, marks and scores the units of one tree.
 class Collector {
  public:

@@ -13,6 +13,9 @@
 
 namespace marlox {
 
+// The name of the pseudo-unit that holds the code outside every unit.
+inline constexpr std::string_view kToplevelName = "<toplevel>";
+
 // Every unit of a parsed file in document order, then the "<toplevel>" pseudo-unit
 // when `toplevel` is set and top-level code scores above 0; already disambiguated.
 std::vector<Unit> analyze(const TSTree* tree, std::string_view source,

@@ -1,17 +1,12 @@
 // Reading a baseline file. The reader accepts exactly the documented shape and describes
 // every problem with its line and column, so that a hand-edited file can be mended.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <system_error>
 #include <vector>
 
 #include "marlox-core/utf8.h"

@@ -14,7 +14,6 @@ namespace marlox {
 
 namespace {
 
-constexpr std::string_view kToplevel = "<toplevel>";
 constexpr std::uint32_t kOldestAbi = 13;
 constexpr std::uint32_t kNewestAbi = 15;
 
@@ -49,7 +48,7 @@ std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
 // Folds the "<toplevel>" records of several regions into the first one: scores add up,
 // the last line is the furthest, and the first marker found applies.
 void merge_toplevel(std::vector<Unit>& units) {
-  const auto is_toplevel = [](const Unit& unit) { return unit.name == kToplevel; };
+  const auto is_toplevel = [](const Unit& unit) { return unit.name == kToplevelName; };
   const auto first = std::find_if(units.begin(), units.end(), is_toplevel);
   if (first == units.end()) return;
 

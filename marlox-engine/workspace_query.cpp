@@ -1,10 +1,13 @@
 // What the scan asks a discovered workspace.
 
+#include <algorithm>
 #include <set>
 
 #include "marlox-engine/finding.h"
 #include "marlox-engine/walker.h"
 #include "marlox-engine/workspace.h"
+
+#include <algorithm>
 #include "marlox-engine/workspace_paths.h"
 
 namespace marlox {

@@ -13,7 +13,7 @@
 namespace marlox {
 namespace {
 
-constexpr std::string_view kVersion = "0.5.0";
+constexpr std::string_view kVersion = MARLOX_VERSION;  // the CMake project version
 
 // The digits of an unsigned decimal number, with an optional leading "+", or nothing.
 template <typename Unsigned>

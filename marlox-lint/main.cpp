@@ -9,17 +9,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <variant>
 
+#include "marlox-engine/files.h"
 #include "marlox-lint/args.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/run.h"
 
 namespace {
 
-constexpr std::size_t RUN_STACK_BYTES = 268435456;
+constexpr std::size_t kRunStackBytes = 268'435'456;  // 256 MiB: the walk recurses
 
 struct RunThread {
   marlox::Args args;
@@ -40,7 +40,7 @@ extern "C" void* run_thread_main(void* data) {
 int run_on_big_stack(RunThread& thread) {
   pthread_attr_t attributes;
   if (int error = pthread_attr_init(&attributes)) return error;
-  int error = pthread_attr_setstacksize(&attributes, RUN_STACK_BYTES);
+  int error = pthread_attr_setstacksize(&attributes, kRunStackBytes);
   pthread_t handle;
   if (error == 0) error = pthread_create(&handle, &attributes, run_thread_main, &thread);
   pthread_attr_destroy(&attributes);
@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
 
   RunThread thread{std::move(std::get<marlox::Args>(parsed)), std::nullopt};
   if (int error = run_on_big_stack(thread)) {
-    return fail(format, "could not start the scan: " +
-                            marlox::os_error_text(std::error_code(error, std::system_category())));
+    return fail(format, "could not start the scan: " + marlox::os_error_text(error));
   }
   if (!thread.outcome) return fail(format, "the scan aborted");
   if (const auto* text = std::get_if<std::string>(&*thread.outcome)) return fail(format, *text);
