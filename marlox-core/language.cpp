@@ -1,53 +1,15 @@
 #include "marlox-core/language.h"
 
-#include <cstdio>
+#include "marlox-core/utf8.h"
 
 namespace marlox {
 namespace {
-
-// Appends `text` in double quotes, escaping quotes, backslashes and control characters
-// with backslashes, the way a debug rendering of a string does.
-void append_quoted(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out.append("\\\"");
-        break;
-      case '\\':
-        out.append("\\\\");
-        break;
-      case '\n':
-        out.append("\\n");
-        break;
-      case '\r':
-        out.append("\\r");
-        break;
-      case '\t':
-        out.append("\\t");
-        break;
-      case '\0':
-        out.append("\\0");
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char escaped[12];
-          std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(byte));
-          out.append(escaped);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
 
 void append_list(std::string& out, const std::vector<std::string>& items) {
   out.push_back('[');
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out.append(", ");
-    append_quoted(out, items[i]);
+    out.append(debug_quoted(items[i]));
   }
   out.push_back(']');
 }

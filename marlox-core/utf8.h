@@ -24,6 +24,13 @@ bool is_valid_utf8(std::string_view bytes);
 // standard recommends for conversion.
 std::string lossy_utf8(std::string_view bytes);
 
+// Appends the UTF-8 encoding of the scalar value `c`.
+void append_utf8(std::string& out, char32_t c);
+
+// `text` in double quotes, with quotes, backslashes and control characters escaped by
+// backslashes, the way a debug rendering of a string shows it: "a\"b\n".
+std::string debug_quoted(std::string_view text);
+
 // Whether the scalar value is white space as Unicode defines it (White_Space property).
 bool is_unicode_whitespace(char32_t c);
 

@@ -35,18 +35,6 @@ std::optional<std::string> create_parent_directories(const std::filesystem::path
   return std::nullopt;
 }
 
-std::optional<std::string> write_fd(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return os_error_text(errno);
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return std::nullopt;
-}
-
 // A file next to `target` that no one else uses, created with the permissions the target
 // has now (or 0666 before the umask for a new file). Its descriptor, or the error.
 std::variant<int, std::string> create_temporary(const std::filesystem::path& target,
@@ -80,7 +68,8 @@ std::optional<std::string> replace_file(const std::filesystem::path& path, std::
   auto created = create_temporary(target, temporary);
   if (auto* failure = std::get_if<std::string>(&created)) return *failure;
   int fd = std::get<int>(created);
-  std::optional<std::string> failure = write_fd(fd, text);
+  std::optional<std::string> failure;
+  if (const int error = write_all(fd, text)) failure = os_error_text(error);
   if (!failure && ::fsync(fd) != 0) failure = os_error_text(errno);
   if (::close(fd) != 0 && !failure) failure = os_error_text(errno);
   if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0) {

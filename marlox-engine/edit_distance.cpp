@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "marlox-core/utf8.h"
+
 namespace marlox {
 
 namespace {
@@ -14,27 +16,14 @@ std::vector<char32_t> scalar_values(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80    ? 1
-                         : lead >= 0xF0 ? 4
-                         : lead >= 0xE0 ? 3
-                         : lead >= 0xC2 ? 2
-                                        : 0;
-    char32_t value = length == 1   ? lead
-                     : length == 2 ? lead & 0x1F
-                     : length == 3 ? lead & 0x0F
-                                   : lead & 0x07;
-    bool valid = length != 0 && lead <= 0xF4 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      valid = (byte(i + k) & 0xC0) == 0x80;
-      value = (value << 6) | (byte(i + k) & 0x3F);
+    const Utf8Step step = decode_utf8(text, i);
+    if (step.value) {
+      out.push_back(*step.value);
+      i += step.length;
+    } else {
+      out.push_back(0x110000 + static_cast<unsigned char>(text[i]));
+      ++i;
     }
-    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid = valid && value >= kMinimum[length] && value <= 0x10FFFF &&
-            !(value >= 0xD800 && value <= 0xDFFF);
-    out.push_back(valid ? value : 0x110000 + lead);
-    i += valid ? length : 1;
   }
   return out;
 }

@@ -41,6 +41,18 @@ std::string os_error_text(int error) {
   return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
 }
 
+int write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
 std::variant<std::string, int> read_fd(int fd) {
   return read_to_end(fd, 4096);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace marlox {
@@ -12,6 +13,10 @@ std::string os_error_text(int error);
 
 // All bytes readable from `fd`, or the errno that stopped the read.
 std::variant<std::string, int> read_fd(int fd);
+
+// Writes all of `text` to `fd`, over short writes and interruptions; 0, or the errno of
+// the first real failure.
+int write_all(int fd, std::string_view text);
 
 enum class LinkPolicy { Follow, DoNotFollow };
 

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "marlox-core/utf8.h"
 #include "marlox-engine/glob_program.h"
 
 namespace marlox::glob {
@@ -218,20 +219,8 @@ char32_t next_unit(std::string_view text, std::size_t& pos) {
 void append_unit(std::string& out, char32_t unit) {
   if (unit >= kInvalidByteBase) {
     out.push_back(static_cast<char>(unit - kInvalidByteBase));
-  } else if (unit < 0x80) {
-    out.push_back(static_cast<char>(unit));
-  } else if (unit < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-  } else if (unit < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (unit >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((unit >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    append_utf8(out, unit);
   }
 }
 

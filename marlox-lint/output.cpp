@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "marlox-engine/files.h"
 
 namespace marlox {
@@ -14,19 +12,6 @@ std::recursive_mutex& stdout_mutex() {
   return mutex;
 }
 
-// Loops over short writes and interruptions; the first real failure ends the write.
-std::error_code write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::error_code(errno, std::generic_category());
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 }  // namespace
 
 std::unique_lock<std::recursive_mutex> lock_stdout() {
@@ -35,7 +20,8 @@ std::unique_lock<std::recursive_mutex> lock_stdout() {
 
 std::error_code write_stdout(std::string_view text) {
   auto lock = lock_stdout();
-  return write_all(STDOUT_FILENO, text);
+  const int error = write_all(STDOUT_FILENO, text);
+  return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
 }
 
 void write_stderr(std::string_view text) {
