@@ -6,6 +6,7 @@
 #include "marlox-engine/config_toml.h"
 #include "marlox-engine/edit_distance.h"
 #include "marlox-engine/files.h"
+#include "marlox-engine/finding.h"
 
 namespace marlox {
 
@@ -17,16 +18,16 @@ std::string ConfigError::to_string() const {
 std::variant<Config, ConfigError> Config::load(const std::filesystem::path& path) {
   auto read = read_file(path);
   if (const int* error = std::get_if<int>(&read)) {
-    return ConfigError{ConfigError::Kind::Read, path.string(), os_error_text(*error)};
+    return ConfigError{ConfigError::Kind::Read, path_text(path), os_error_text(*error)};
   }
   const std::string& text = std::get<std::string>(read);
   if (!is_valid_utf8(text)) {
-    return ConfigError{ConfigError::Kind::Read, path.string(),
+    return ConfigError{ConfigError::Kind::Read, path_text(path),
                        "stream did not contain valid UTF-8"};
   }
   auto parsed = config_from_toml(text);
   if (auto* message = std::get_if<std::string>(&parsed)) {
-    return ConfigError{ConfigError::Kind::Parse, path.string(), std::move(*message)};
+    return ConfigError{ConfigError::Kind::Parse, path_text(path), std::move(*message)};
   }
   return std::get<Config>(std::move(parsed));
 }
@@ -36,7 +37,7 @@ void check_sections(const Config& config, const std::filesystem::path& path,
                     std::vector<std::string>& warnings) {
   for (const auto& [name, section] : config.languages) {
     if (std::find(language_ids.begin(), language_ids.end(), name) != language_ids.end()) continue;
-    std::string warning = path.string() + ": unknown language section `[" + name + "]`, ignoring";
+    std::string warning = path_text(path) + ": unknown language section `[" + name + "]`, ignoring";
     if (auto suggestion = suggest(name, language_ids)) {
       warning += "; did you mean `[" + std::string(*suggestion) + "]`?";
     }

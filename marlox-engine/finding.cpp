@@ -137,6 +137,10 @@ fs::path join_names(fs::path base, const std::vector<std::string>& names, std::s
 
 }  // namespace
 
+std::string path_text(const fs::path& path) {
+  return lossy_utf8(path.native());
+}
+
 std::string display_path(const fs::path& path) {
   std::string out;
   Components parts(path.native());

@@ -18,6 +18,9 @@ struct Located {
   bool operator==(const Located&) const = default;
 };
 
+// A path as users see it in messages: its bytes as they are, invalid UTF-8 replaced.
+std::string path_text(const std::filesystem::path& path);
+
 // Display text of a path as walked or given: "." components dropped, "/" separators.
 std::string display_path(const std::filesystem::path& path);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "marlox-engine/files.h"
+#include "marlox-engine/finding.h"
 #include "marlox-engine/walker_ignore.h"
 
 namespace marlox {
@@ -20,7 +21,7 @@ using walker::IgnoreRules;
 using walker::IgnoreStack;
 
 std::string error_text(const std::filesystem::path& path, int error) {
-  return path.string() + ": " + os_error_text(error);
+  return path_text(path) + ": " + os_error_text(error);
 }
 
 WalkEntry error_entry(const std::filesystem::path& path, int error) {

@@ -151,7 +151,7 @@ std::optional<ConfigError> add_domains(Workspace& workspace, const Config& root_
       own = std::get<const Config*>(loaded);
       check_sections(*own, file, language_ids, workspace.warnings);
       if (own->domains) {
-        workspace.warnings.push_back(file.string() +
+        workspace.warnings.push_back(path_text(file) +
                                      ": `domains` is only read from the root config, ignoring");
       }
     }
@@ -174,7 +174,7 @@ std::optional<ConfigError> check_domain_names(const Workspace& workspace) {
               ? "the workspace root"
               : "`" + normalize_key(domains[earlier].root, workspace.root) + "`";
       return ConfigError{
-          ConfigError::Kind::DomainName, (domains[later].root / kConfigFileName).string(),
+          ConfigError::Kind::DomainName, path_text(domains[later].root / kConfigFileName),
           "the domain name `" + domains[later].name + "` is also the name of " + other};
     }
   }

@@ -6,8 +6,6 @@
 #include "marlox-engine/finding.h"
 #include "marlox-engine/walker.h"
 #include "marlox-engine/workspace.h"
-
-#include <algorithm>
 #include "marlox-engine/workspace_paths.h"
 
 namespace marlox {
@@ -73,7 +71,7 @@ std::vector<std::string> Workspace::undeclared_config_warnings(
     });
     if (!declared) {
       warnings.push_back(
-          file.string() +
+          path_text(file) +
           ": not a declared domain, ignoring (add it to `domains` in the root config)");
     }
   }

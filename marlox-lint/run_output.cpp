@@ -10,8 +10,4 @@ std::optional<std::string> output_failure(std::error_code error) {
   return "writing output: " + os_error_text(error);
 }
 
-std::string path_text(const std::filesystem::path& path) {
-  return lossy_utf8(path.native());
-}
-
 }  // namespace marlox

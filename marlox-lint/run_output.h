@@ -11,7 +11,4 @@ namespace marlox {
 // ends the output quietly); otherwise the error text that ends the run.
 std::optional<std::string> output_failure(std::error_code error);
 
-// A path as users see it in messages: its bytes, invalid UTF-8 replaced.
-std::string path_text(const std::filesystem::path& path);
-
 }  // namespace marlox
