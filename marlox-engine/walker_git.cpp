@@ -56,12 +56,6 @@ std::string config_value(std::string_view raw) {
   return value;
 }
 
-std::optional<std::string> excludes_file_in(const std::string& config_path) {
-  const auto text = read_whole_file(config_path);
-  if (!text) return std::nullopt;
-  return excludes_file_setting(*text);
-}
-
 // The first line of a small git file, without surrounding white space.
 std::string first_line(std::string_view text) {
   return std::string(trim(text.substr(0, text.find('\n'))));
@@ -78,26 +72,42 @@ std::string expand_home(std::string path, const std::optional<std::string>& home
   return path;
 }
 
+// Git follows includes this deep at most.
+constexpr int kIncludeDepth = 10;
+
+std::optional<std::string> excludes_file_in(const std::string& config_path,
+                                            const std::optional<std::string>& home, int depth = 0) {
+  const auto text = read_whole_file(config_path);
+  if (!text || depth > kIncludeDepth) return std::nullopt;
+  const std::string directory = config_path.substr(0, config_path.rfind('/'));
+  return excludes_file_setting(*text, [&](const std::string& path) {
+    return excludes_file_in(relative_to(directory, expand_home(path, home)), home, depth + 1);
+  });
+}
+
 }  // namespace
 
-std::optional<std::string> excludes_file_setting(std::string_view gitconfig) {
+std::optional<std::string> excludes_file_setting(std::string_view gitconfig,
+                                                 const IncludedSetting& included) {
   std::optional<std::string> result;
-  bool in_core = false;
+  std::string section;
   while (!gitconfig.empty()) {
     const std::size_t end = gitconfig.find('\n');
     std::string_view line = trim(gitconfig.substr(0, end));
     gitconfig = end == std::string_view::npos ? std::string_view() : gitconfig.substr(end + 1);
     if (line.starts_with('[')) {
       const std::size_t close = line.find(']');
-      // "[core]" only: a subsection such as [core "x"] is another section.
-      in_core = close != std::string_view::npos && lower(trim(line.substr(1, close - 1))) == "core";
+      // A subsection such as [core "x"] is another section than [core].
+      section = close == std::string_view::npos ? "" : lower(trim(line.substr(1, close - 1)));
       continue;
     }
-    if (!in_core) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    if (lower(trim(line.substr(0, equals))) == "excludesfile") {
+    const std::string key = lower(trim(line.substr(0, equals)));
+    if (section == "core" && key == "excludesfile") {
       result = config_value(trim(line.substr(equals + 1)));
+    } else if (section == "include" && key == "path" && included) {
+      if (auto setting = included(config_value(trim(line.substr(equals + 1))))) result = setting;
     }
   }
   return result;
@@ -112,8 +122,8 @@ std::optional<std::string> global_excludes_path() {
              : std::nullopt;
 
   std::optional<std::string> setting;
-  if (home) setting = excludes_file_in(*home + "/.gitconfig");
-  if (!setting && config_home) setting = excludes_file_in(*config_home + "/git/config");
+  if (home) setting = excludes_file_in(*home + "/.gitconfig", home);
+  if (!setting && config_home) setting = excludes_file_in(*config_home + "/git/config", home);
   if (setting) {
     // An empty setting switches the global excludes off.
     if (setting->empty()) return std::nullopt;

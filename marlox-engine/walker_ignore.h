@@ -4,6 +4,7 @@
 // ignore files that apply to the directory being read. Internal to the walker.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,7 +84,13 @@ std::string repository_exclude_file(const std::string& root);
 // (~/.config/git/ignore).
 std::optional<std::string> global_excludes_path();
 
-// The last core.excludesFile value of a git configuration text, "~/" not yet expanded.
-std::optional<std::string> excludes_file_setting(std::string_view gitconfig);
+// The core.excludesFile setting of the configuration file that an "[include] path = ..."
+// names (the path as written), or nothing.
+using IncludedSetting = std::function<std::optional<std::string>(const std::string& path)>;
+
+// The last core.excludesFile value of a git configuration text, "~/" not yet expanded;
+// an included file's value counts at the place of its include line.
+std::optional<std::string> excludes_file_setting(std::string_view gitconfig,
+                                                 const IncludedSetting& included = {});
 
 }  // namespace marlox::walker

@@ -203,6 +203,11 @@ TEST_F(WalkerTest, GlobalExcludes) {
     file("home/.gitconfig", "[user]\n name = x\n[core]\n  excludesfile = \"~/rs.ignore\"  # c\n");
     file("home/rs.ignore", "*.rs\n");
     EXPECT_EQ(names("r"), (Names{"r", "r/a.go", "r/b.py", "r/c.ts"}));
+
+    // A file that ~/.gitconfig includes, relative to it, can set it too.
+    file("home/.gitconfig", "[include]\n  path = conf/extra\n");
+    file("home/conf/extra", "[core]\n  excludesFile = ~/rs.ignore\n");
+    EXPECT_EQ(names("r"), (Names{"r", "r/a.go", "r/b.py", "r/c.ts"}));
   }
 }
 
@@ -323,6 +328,20 @@ TEST(GitConfigTest, ExcludesFileSetting) {
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(walker::excludes_file_setting(text), expected) << text;
   }
+
+  // An included file's value counts where its include line stands.
+  const auto included = [](const std::string& path) -> std::optional<std::string> {
+    if (path == "~/inc") return "from-include";
+    return std::nullopt;
+  };
+  EXPECT_EQ(walker::excludes_file_setting("[include]\npath = ~/inc\n", included), "from-include");
+  EXPECT_EQ(walker::excludes_file_setting("[include]\npath = ~/inc\n[core]\nexcludesfile = a\n",
+                                          included),
+            "a");
+  EXPECT_EQ(walker::excludes_file_setting("[core]\nexcludesfile = a\n[include]\npath = ~/inc\n",
+                                          included),
+            "from-include");
+  EXPECT_EQ(walker::excludes_file_setting("[include]\npath = ~/other\n", included), std::nullopt);
 }
 
 }  // namespace
