@@ -6,23 +6,17 @@
 namespace marlox {
 namespace {
 
-// One step of decoding: the scalar value and the bytes it took, or (when `valid` is false)
-// the length of the maximal subpart of an ill-formed sequence, at least one byte.
-struct Decoded {
-  char32_t value = 0;
-  std::size_t length = 1;
-  bool valid = false;
-};
-
 bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
   return byte >= low && byte <= high;
 }
 
+}  // namespace
+
 // Well-formed sequences as the Unicode standard tabulates them: the lead byte fixes the
 // length and the allowed range of the second byte; later bytes are plain continuations.
-Decoded decode_at(std::string_view bytes, std::size_t at) {
+Utf8Step decode_utf8(std::string_view bytes, std::size_t at) {
   const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) return {lead, 1, true};
+  if (lead < 0x80) return {lead, 1};
 
   std::size_t length = 0;
   unsigned char second_low = 0x80;
@@ -42,18 +36,20 @@ Decoded decode_at(std::string_view bytes, std::size_t at) {
     if (lead == 0xF0) second_low = 0x90;
     if (lead == 0xF4) second_high = 0x8F;
   } else {
-    return {};
+    return {std::nullopt, 1};
   }
 
   for (std::size_t i = 1; i < length; ++i) {
-    if (at + i >= bytes.size()) return {0, i, false};
+    if (at + i >= bytes.size()) return {std::nullopt, i};
     const auto byte = static_cast<unsigned char>(bytes[at + i]);
     const bool fits = i == 1 ? in_range(byte, second_low, second_high) : in_range(byte, 0x80, 0xBF);
-    if (!fits) return {0, i, false};
+    if (!fits) return {std::nullopt, i};
     value = (value << 6) | (byte & 0x3F);
   }
-  return {value, length, true};
+  return {value, length};
 }
+
+namespace {
 
 // Start of the last character of non-empty `text`, stepping back over continuation bytes.
 std::size_t last_char_start(std::string_view text) {
@@ -67,12 +63,6 @@ std::size_t last_char_start(std::string_view text) {
 
 }  // namespace
 
-Utf8Step decode_utf8(std::string_view bytes, std::size_t at) {
-  const Decoded decoded = decode_at(bytes, at);
-  if (!decoded.valid) return {std::nullopt, decoded.length};
-  return {decoded.value, decoded.length};
-}
-
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -80,8 +70,8 @@ bool is_valid_utf8(std::string_view bytes) {
       ++at;
       continue;
     }
-    const Decoded decoded = decode_at(bytes, at);
-    if (!decoded.valid) return false;
+    const Utf8Step decoded = decode_utf8(bytes, at);
+    if (!decoded.value) return false;
     at += decoded.length;
   }
   return true;
@@ -92,8 +82,8 @@ std::string lossy_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const Decoded decoded = decode_at(bytes, at);
-    if (decoded.valid) {
+    const Utf8Step decoded = decode_utf8(bytes, at);
+    if (decoded.value) {
       out.append(bytes.substr(at, decoded.length));
     } else {
       out.append("\xEF\xBF\xBD");
@@ -112,8 +102,8 @@ bool is_unicode_whitespace(char32_t c) {
 std::string_view trim_unicode_whitespace_start(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
-    const Decoded decoded = decode_at(text, at);
-    if (!decoded.valid || !is_unicode_whitespace(decoded.value)) break;
+    const Utf8Step decoded = decode_utf8(text, at);
+    if (!decoded.value || !is_unicode_whitespace(*decoded.value)) break;
     at += decoded.length;
   }
   return text.substr(at);
@@ -122,9 +112,9 @@ std::string_view trim_unicode_whitespace_start(std::string_view text) {
 std::string_view trim_unicode_whitespace_end(std::string_view text) {
   while (!text.empty()) {
     const std::size_t start = last_char_start(text);
-    const Decoded decoded = decode_at(text, start);
-    if (!decoded.valid || start + decoded.length != text.size() ||
-        !is_unicode_whitespace(decoded.value)) {
+    const Utf8Step decoded = decode_utf8(text, start);
+    if (!decoded.value || start + decoded.length != text.size() ||
+        !is_unicode_whitespace(*decoded.value)) {
       break;
     }
     text = text.substr(0, start);
