@@ -2,20 +2,18 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 #include "marlox-core/utf8.h"
-#include "marlox-lang-go/go.h"
+#include "marlox-engine/registry_languages.h"
 
 namespace marlox {
 namespace {
 
-// The supported languages in their fixed order: php, typescript, tsx, vue, go, java,
-// python. Each language adds its descriptor at its own position as it is built in.
-const std::vector<const LanguageDescriptor*>& registry() {
-  static const std::vector<const LanguageDescriptor*> descriptors = {
-      &go::GO,
-  };
-  return descriptors;
+// The supported languages in their fixed order (php, typescript, tsx, vue, go, java,
+// python), as the build's list of language modules gives them.
+std::span<const LanguageDescriptor* const> registry() {
+  return generated::kRegisteredDescriptors;
 }
 
 // The last ordinary component of the path: separators and "." are ignored; nothing for

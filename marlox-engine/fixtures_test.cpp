@@ -1,0 +1,153 @@
+// Runs the fixtures of every language module: each file in marlox-lang-*/fixtures/ is real
+// source, scored as the scanner scores a file, and its `.expected` file beside it lists the
+// unit records, one per line, in the order `analyze` returns them:
+//
+//   line-end_line | score | origin | suppression | container | name
+//
+// origin is declared, assigned, positional, anonymous or toplevel; suppression is `-`,
+// `no-reason` or `reason: <text>`; container is `-` when the unit has none. Lines starting
+// with `#` and blank lines are ignored. A file that its language calls generated expects
+// the single line `generated`.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "marlox-engine/registry.h"
+#include "marlox-engine/scan.h"
+
+namespace marlox {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kExpectedSuffix = ".expected";
+
+std::string origin_word(NameOrigin origin) {
+  switch (origin) {
+    case NameOrigin::Declared:
+      return "declared";
+    case NameOrigin::Assigned:
+      return "assigned";
+    case NameOrigin::Positional:
+      return "positional";
+    case NameOrigin::Anonymous:
+      return "anonymous";
+    case NameOrigin::Toplevel:
+      return "toplevel";
+  }
+  return "?";
+}
+
+std::string suppression_text(const Suppression& suppression) {
+  switch (suppression.state) {
+    case SuppressionState::NotMarked:
+      return "-";
+    case SuppressionState::MarkedWithoutReason:
+      return "no-reason";
+    case SuppressionState::Marked:
+      return "reason: " + suppression.reason;
+  }
+  return "?";
+}
+
+std::string record_line(const Unit& unit) {
+  std::ostringstream line;
+  line << unit.line << "-" << unit.end_line << " | " << unit.score << " | "
+       << origin_word(unit.origin) << " | " << suppression_text(unit.suppression) << " | "
+       << (unit.container ? *unit.container : "-") << " | " << unit.name;
+  return line.str();
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string trim_right(std::string line) {
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  return line;
+}
+
+std::vector<std::string> expected_lines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(read_all(path));
+  for (std::string line; std::getline(in, line);) {
+    line = trim_right(std::move(line));
+    if (line.empty() || line.front() == '#') continue;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// What the scanner makes of the file: decoded, tested for generated code, scored.
+std::vector<std::string> actual_lines(const fs::path& path, const LanguageDescriptor& language) {
+  const std::string bytes = read_all(path);
+  std::vector<std::string> warnings;
+  const std::optional<std::string> decoded = decode(bytes, path.string(), warnings);
+  const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(bytes);
+  if (language.is_generated(text)) return {"generated"};
+  Parsers parsers;
+  std::vector<std::string> lines;
+  for (const Unit& unit : score_source(parsers, language, text, true, path.string(), warnings)) {
+    lines.push_back(record_line(unit));
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::vector<fs::path> fixture_files() {
+  std::vector<fs::path> files;
+  for (const auto& module : fs::directory_iterator(MARLOX_SOURCE_DIR)) {
+    const std::string name = module.path().filename().string();
+    const fs::path fixtures = module.path() / "fixtures";
+    if (!name.starts_with("marlox-lang-") || !fs::is_directory(fixtures)) continue;
+    for (const auto& entry : fs::directory_iterator(fixtures)) {
+      if (entry.is_regular_file() && !entry.path().string().ends_with(kExpectedSuffix)) {
+        files.push_back(entry.path());
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string test_name(const fs::path& fixture) {
+  std::string name =
+      fixture.parent_path().parent_path().filename().string() + "_" + fixture.filename().string();
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+class Fixture : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(Fixture, RecordsMatch) {
+  const fs::path& fixture = GetParam();
+  const fs::path expected_path = fixture.string() + std::string(kExpectedSuffix);
+  ASSERT_TRUE(fs::is_regular_file(expected_path)) << "missing " << expected_path;
+  const LanguageDescriptor* language = for_path(fixture);
+  ASSERT_NE(language, nullptr) << "no language handles " << fixture;
+  EXPECT_EQ(joined(actual_lines(fixture, *language)), joined(expected_lines(expected_path)))
+      << "fixture " << fixture;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Fixture, ::testing::ValuesIn(fixture_files()),
+                         [](const auto& info) { return test_name(info.param); });
+
+}  // namespace
+}  // namespace marlox
