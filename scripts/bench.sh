@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures scan throughput on a large corpus nobody here wrote: the Go standard library
 # (Debian's golang-1.19-src), copied without its testdata directories into bench-corpus/.
-# Usage: scripts/bench.sh [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
+# Usage: scripts/bench.sh [repetitions [workers [explain]]]   (MARLOX_BUILD_DIR picks the
+# build directory; "explain" scans as --explain does, recording every increment)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,4 +25,4 @@ echo "bench: $(find "$corpus" -name '*.go' | wc -l) files, $(du -sh "$corpus" | 
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build_dir" --parallel 2 --target scan_bench
-"$build_dir/marlox-engine/scan_bench" "$corpus" "${1:-3}"
+"$build_dir/marlox-engine/scan_bench" "$corpus" "${1:-3}" "${@:2}"
