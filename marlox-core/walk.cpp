@@ -9,15 +9,6 @@
 namespace marlox {
 namespace {
 
-// What one increment is owed to: enough to describe it, resolved only when explaining.
-struct Cause {
-  IncrementKind kind;
-  TSNode at;                  // the node that caused it
-  std::uint32_t nesting = 0;  // the nesting share of the increment
-  std::string_view detail{};
-  TSNode chain{};  // for a branch of an if chain: the if (or else-if) it belongs to
-};
-
 // An else or else-if branch is shown at its keyword: the clause that holds the branch
 // when there is one, else the keyword token just before it, else the branch itself.
 TSNode branch_keyword(TSNode branch, TSNode chain) {
@@ -28,24 +19,28 @@ TSNode branch_keyword(TSNode branch, TSNode chain) {
   return branch;
 }
 
-[[gnu::noinline, gnu::cold]] void record(std::uint32_t amount, const Cause& cause,
-                                         const WalkContext& context) {
-  const bool branch = !ts_node_is_null(cause.chain);
-  const TSNode at = branch ? branch_keyword(cause.at, cause.chain) : cause.at;
-  const TSPoint start = ts_node_start_point(at);
-  const IncrementKind kind =
-      cause.kind == IncrementKind::Control ? control_kind(ts_node_type(cause.at)) : cause.kind;
-  context.increments->push_back(Increment{start.row + 1, start.column + 1, amount, cause.nesting,
-                                          kind, std::string(cause.detail)});
+// Describes one increment caused by `at`; `chain` is the if (or else-if) that an else or
+// else-if branch belongs to. Out of line and by value, so that the recursive steps of
+// the walk keep their small frames.
+[[gnu::noinline, gnu::cold]] void record(const WalkContext& context, std::uint32_t amount,
+                                         IncrementKind kind, const TSNode& at,
+                                         std::uint32_t nesting, std::string_view detail,
+                                         const TSNode* chain) {
+  const TSNode place = chain ? branch_keyword(at, *chain) : at;
+  const TSPoint start = ts_node_start_point(place);
+  if (kind == IncrementKind::Control) kind = control_kind(ts_node_type(at));
+  context.increments->push_back(
+      Increment{start.row + 1, start.column + 1, amount, nesting, kind, std::string(detail)});
 }
 
 // Every addition to a score goes through here, so that an explanation cannot drift from
-// the score it explains.
-inline void add(std::uint32_t amount, const Cause& cause, const WalkContext& context,
-                std::uint32_t& score) {
+// the score it explains. `nesting` is the share of `amount` owed to nesting.
+inline void add(std::uint32_t amount, IncrementKind kind, const TSNode& at, std::uint32_t nesting,
+                const WalkContext& context, std::uint32_t& score, std::string_view detail = {},
+                const TSNode* chain = nullptr) {
   score += amount;
   if (context.increments != nullptr) [[unlikely]] {
-    record(amount, cause, context);
+    record(context, amount, kind, at, nesting, detail, chain);
   }
 }
 
@@ -67,8 +62,9 @@ std::optional<std::string_view> logical_operator(TSNode node, const CompiledLang
   return compiled.spec->hooks.normalize_logical_operator(*text);
 }
 
+// A boolean operator of a sequence: its canonical text and the token it was read from.
 struct LogicalOperator {
-  std::string_view text;  // canonical
+  std::string_view text;
   TSNode node;
 };
 
@@ -104,7 +100,7 @@ void flatten_operand(std::optional<TSNode> operand, const WalkContext& context,
 void flatten_logical(TSNode node, std::string_view op, const WalkContext& context,
                      LogicalSequence& sequence) {
   flatten_operand(child_by_field(node, context.compiled.left_field), context, sequence);
-  // The operator child exists: `op` was read from it.
+  // `op` was read from this child, so it exists.
   sequence.operators.push_back(
       LogicalOperator{op, ts_node_child_by_field_id(node, context.compiled.operator_field)});
   flatten_operand(child_by_field(node, context.compiled.right_field), context, sequence);
@@ -115,8 +111,7 @@ void add_operator_runs(const std::vector<LogicalOperator>& operators, const Walk
                        std::uint32_t& score) {
   for (std::size_t i = 0; i < operators.size(); ++i) {
     if (i > 0 && operators[i].text == operators[i - 1].text) continue;
-    add(1, Cause{IncrementKind::LogicalSequence, operators[i].node, 0, operators[i].text}, context,
-        score);
+    add(1, IncrementKind::LogicalSequence, operators[i].node, 0, context, score, operators[i].text);
   }
 }
 
@@ -131,7 +126,7 @@ void add_operator_runs(const std::vector<LogicalOperator>& operators, const Walk
 }
 
 // The callee's name node when `call` is a call of the unit itself.
-[[gnu::noinline]] std::optional<TSNode> recursive_callee(TSNode call, const WalkContext& context) {
+std::optional<TSNode> recursive_callee(TSNode call, const WalkContext& context) {
   if (!context.unit) return std::nullopt;
   const Hooks& hooks = context.compiled.spec->hooks;
   const std::optional<Callee> callee = hooks.resolve_callee(call);
@@ -149,6 +144,13 @@ void add_operator_runs(const std::vector<LogicalOperator>& operators, const Walk
   }
   if (!hooks.call_reaches_unit(call, *context.unit, context.source)) return std::nullopt;
   return callee->name;
+}
+
+[[gnu::noinline]] void score_recursion(TSNode call, const WalkContext& context,
+                                       std::uint32_t& score) {
+  if (const auto callee = recursive_callee(call, context)) {
+    add(1, IncrementKind::Recursion, *callee, 0, context, score, context.unit_name);
+  }
 }
 
 // Header children stay at the structure's nesting; everything else is one level deeper.
@@ -177,7 +179,7 @@ struct IfPartWalker {
   std::uint32_t nesting;
   const WalkContext& context;
   std::uint32_t& score;
-  TSNode chain;  // the if or else-if whose parts these are
+  const TSNode* chain;  // the if or else-if whose parts these are
 
   void operator()(const IfPart& part) const {
     switch (part.kind) {
@@ -189,29 +191,35 @@ struct IfPartWalker {
         if (part.node) walk(*part.node, nesting + 1, context, score);
         break;
       case IfPart::Kind::ElseIf:
-        add(1, branch_cause(IncrementKind::ElseIf, part), context, score);
-        if (part.node) {
-          const IfPartWalker next{nesting, context, score, *part.node};
-          context.compiled.spec->hooks.if_parts(*part.node, context.compiled, next);
-        }
+        add_branch(IncrementKind::ElseIf, part);
+        if (part.node) continue_chain(*part.node);
         break;
       case IfPart::Kind::Else:
-        add(1, branch_cause(IncrementKind::Else, part), context, score);
+        add_branch(IncrementKind::Else, part);
         if (part.node) walk(*part.node, nesting + 1, context, score);
         break;
     }
   }
 
+  // The parts of an else-if belong to the same chain, at the same nesting.
+  [[gnu::noinline]] void continue_chain(TSNode else_if) const {
+    const IfPartWalker next{nesting, context, score, &else_if};
+    context.compiled.spec->hooks.if_parts(else_if, context.compiled, next);
+  }
+
   // A branch without a node of its own is shown at its chain.
-  Cause branch_cause(IncrementKind kind, const IfPart& part) const {
-    if (!part.node) return Cause{kind, chain};
-    return Cause{kind, *part.node, 0, {}, chain};
+  [[gnu::noinline]] void add_branch(IncrementKind kind, const IfPart& part) const {
+    if (part.node) {
+      add(1, kind, *part.node, 0, context, score, {}, chain);
+    } else {
+      add(1, kind, *chain, 0, context, score);
+    }
   }
 };
 
 [[gnu::noinline]] void walk_if(TSNode node, std::uint32_t nesting, const WalkContext& context,
                                std::uint32_t& score) {
-  const IfPartWalker parts{nesting, context, score, node};
+  const IfPartWalker parts{nesting, context, score, &node};
   context.compiled.spec->hooks.if_parts(node, context.compiled, parts);
 }
 
@@ -220,27 +228,27 @@ void walk_by_role(TSNode node, Role role, std::uint32_t nesting, const WalkConte
   const Hooks& hooks = context.compiled.spec->hooks;
   switch (role) {
     case Role::If:
-      add(nesting + 1, Cause{IncrementKind::If, node, nesting}, context, score);
+      add(nesting + 1, IncrementKind::If, node, nesting, context, score);
       walk_if(node, nesting, context, score);
       return;
     case Role::ElseIf:
       walk_children(node, nesting, context, score);
       return;
     case Role::Else:
-      add(1, Cause{IncrementKind::Else, node}, context, score);
+      add(1, IncrementKind::Else, node, 0, context, score);
       walk_children(node, nesting, context, score);
       return;
     case Role::Control:
-      add(nesting + 1, Cause{IncrementKind::Control, node, nesting}, context, score);
+      add(nesting + 1, IncrementKind::Control, node, nesting, context, score);
       walk_control(node, nesting, context, score);
       return;
     case Role::Jump:
       if (hooks.is_penalized_jump(node, context.source)) {
-        add(1, Cause{IncrementKind::JumpToLabel, node}, context, score);
+        add(1, IncrementKind::JumpToLabel, node, 0, context, score);
       }
       return;
     case Role::Goto:
-      add(1, Cause{IncrementKind::Goto, node}, context, score);
+      add(1, IncrementKind::Goto, node, 0, context, score);
       return;
     case Role::Logical:
       if (const auto op = logical_operator(node, context.compiled, context.source)) {
@@ -250,9 +258,7 @@ void walk_by_role(TSNode node, Role role, std::uint32_t nesting, const WalkConte
       }
       return;
     case Role::Call:
-      if (const auto callee = recursive_callee(node, context)) {
-        add(1, Cause{IncrementKind::Recursion, *callee, 0, context.unit_name}, context, score);
-      }
+      score_recursion(node, context, score);
       walk_children(node, nesting, context, score);
       return;
     case Role::Other:
