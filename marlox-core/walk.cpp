@@ -20,8 +20,8 @@ TSNode branch_keyword(TSNode branch, TSNode chain) {
 }
 
 // Describes one increment caused by `at`; `chain` is the if (or else-if) that an else or
-// else-if branch belongs to. Out of line and by value, so that the recursive steps of
-// the walk keep their small frames.
+// else-if branch belongs to. Out of line, so that the recursive steps of the walk keep
+// their small frames.
 [[gnu::noinline, gnu::cold]] void record(const WalkContext& context, std::uint32_t amount,
                                          IncrementKind kind, const TSNode& at,
                                          std::uint32_t nesting, std::string_view detail,
