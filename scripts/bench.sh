@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures scan throughput on a large corpus nobody here wrote, against the raw pass of the
 # grammars over the same files (see marlox-engine/bench/scan_bench.cpp).
-# Usage: scripts/bench.sh [CORPUS] [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
+# Usage: scripts/bench.sh [CORPUS] [repetitions [workers [explain]]]   (MARLOX_BUILD_DIR picks
+# the build directory; "explain" scans as --explain does, recording every increment)
 #   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
 #   testdata directories. Each corpus is prepared once into bench-corpus-CORPUS/.
 set -euo pipefail
@@ -13,6 +14,7 @@ if [ $# -gt 0 ] && ! [[ $1 =~ ^[0-9]+$ ]]; then
   shift
 fi
 repetitions=${1:-3}
+shift $(($# > 0 ? 1 : 0))
 build_dir=${MARLOX_BUILD_DIR:-build}
 
 # Copies the files matching the find expression after the source directory, keeping their
@@ -47,4 +49,4 @@ echo "bench: $corpus_name, $(find "$corpus" -type f ! -name .complete | wc -l) f
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build_dir" --parallel 2 --target scan_bench
-"$build_dir/marlox-engine/scan_bench" "$corpus" "$repetitions"
+"$build_dir/marlox-engine/scan_bench" "$corpus" "$repetitions" "$@"
