@@ -55,7 +55,7 @@ struct Case {
   std::vector<Expected> increments;
 };
 
-class GoExplanation : public testing::TestWithParam<Case> {};
+class GoExplanation : public ::testing::TestWithParam<Case> {};
 
 // The only unit of each case, and its increments in source order.
 TEST_P(GoExplanation, ListsEveryIncrement) {
@@ -67,7 +67,7 @@ TEST_P(GoExplanation, ListsEveryIncrement) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, GoExplanation,
-    testing::Values(Case{"no_branches", "func f() {\n\tg()\n}\n", {}},
+    ::testing::Values(Case{"no_branches", "func f() {\n\tg()\n}\n", {}},
                     Case{"if_inside_for",
                          "func f() {\n\tfor i := 0; i < n; i++ {\n\t\tif a {\n\t\t}\n\t}\n}\n",
                          {{3, 2, 1, 0, "loop"}, {4, 3, 2, 1, "if"}}},
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {6, 6, 1, 0, "else_if"},
                           {6, 16, 1, 0, "logical_sequence", "&&"},
                           {7, 6, 1, 0, "else_if"}}}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(Explain, ToplevelIsExplainedAndUnitsKeepTheirOwn) {
   const std::vector<Unit> units = explained(
