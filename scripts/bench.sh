@@ -4,7 +4,10 @@
 # Usage: scripts/bench.sh [CORPUS] [repetitions [workers [explain]]]   (MARLOX_BUILD_DIR picks
 # the build directory; "explain" scans as --explain does, recording every increment)
 #   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
-#   testdata directories. Each corpus is prepared once into bench-corpus-CORPUS/.
+#   testdata directories.
+#   php: the PHP libraries Debian's php-* packages install under /usr/share/php (Symfony,
+#   Laravel/Illuminate, Doctrine, Guzzle, ...).
+#   Each corpus is prepared once into bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +33,15 @@ prepare_go() {
   local source_dir
   source_dir=$(scripts/go-src.sh)
   copy_tree "$source_dir" "$1" -name testdata -prune -o -type f -name '*.go'
+}
+
+# Library code as Debian installs it; the packages must be installed beforehand.
+prepare_php() {
+  if ! [ -d /usr/share/php ]; then
+    echo "bench: /usr/share/php is missing; install Debian's php-* library packages" >&2
+    exit 2
+  fi
+  copy_tree /usr/share/php "$1" -type f \( -name '*.php' -o -name '*.phtml' \)
 }
 
 scripts/setup.sh
