@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"svc/web/b.go", WEB_FILE},
                            {API_BASELINE, baseline_text({{"a.go", {{"big", 16}}}})}},
                  .args = {},
-                 .out = "  17  {root}/svc/web/b.go:3  wide\n",
+                 .out = "  17  svc/web/b.go:3  wide\n",
                  .err = "\n1 unit(s) over the threshold, 1 accepted by a baseline\n",
                  .status = 1},
         Scenario{
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
             .files = {{"a.go", API_FILE},
                       {".marlox-lint-baseline.json", baseline_text({{"a.go", {{"big", 15}}}})}},
             .args = {},
-            .out = "  16  {root}/a.go:3  big\n",
+            .out = "  16  a.go:3  big\n",
             .err = "\n1 unit(s) over the threshold\n",
             .status = 1},
         Scenario{.name = "workspace_baseline_keys_from_the_root",
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"svc/web/b.go", WEB_FILE},
                            {"base.json", baseline_text({{"svc/api/a.go", {{"big", 16}}}})}},
                  .args = {"--baseline", "base.json"},
-                 .out = "  17  {root}/svc/web/b.go:3  wide\n",
+                 .out = "  17  svc/web/b.go:3  wide\n",
                  .err = "\n1 unit(s) over the threshold, 1 accepted by a baseline\n",
                  .status = 1},
         Scenario{.name = "unreadable_baseline_ends_the_run",
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"b.go", API_FILE},
                            {".marlox-lint-baseline.json", LOOSE_BASELINE}},
                  .args = {"--strict-baseline"},
-                 .out = "  16  {root}/b.go:3  big\n",
+                 .out = "  16  b.go:3  big\n",
                  .err = LOOSE_MESSAGES +
                         "\n1 unit(s) over the threshold, 1 accepted by a baseline\n"
                         "4 entr(ies) of a strict baseline looser than the code; once nothing "
