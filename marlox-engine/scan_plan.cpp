@@ -67,8 +67,10 @@ class PathPlanner {
   }
 
  private:
-  // The walked path itself is named by its resolved form, as if it had been walked
-  // resolved: a link named on the command line counts under its target's name.
+  // Notes the directory of a configuration file met on the walk, for the check of
+  // undeclared configuration. The walked path itself counts under its resolved name, as
+  // if the resolved path had been walked: a link named on the command line counts under
+  // its target's name.
   void note_config_file(const WalkEntry& entry) {
     const std::filesystem::path name = entry.depth == 0 ? base_.filename() : entry.path.filename();
     if (name != kConfigFileName) return;
