@@ -21,6 +21,14 @@ std::vector<std::filesystem::path> components(const std::filesystem::path& path)
   return parts;
 }
 
+// The walker names the path as walked ("./pkg/x"); the scan's messages name it by its
+// display path, like the files it scores.
+std::string error_with_display_path(const WalkEntry& entry) {
+  const std::string walked = path_text(entry.path) + ": ";
+  if (!entry.error->starts_with(walked)) return *entry.error;
+  return display_path(entry.path) + ": " + entry.error->substr(walked.size());
+}
+
 bool language_wanted(const LanguageDescriptor& language,
                      const std::optional<std::vector<std::string>>& languages) {
   if (!languages) return true;
@@ -43,7 +51,7 @@ class PathPlanner {
 
   void visit(WalkEntry&& entry) {
     if (entry.error) {
-      plan_.jobs.push_back(PlannedError{std::move(*entry.error)});
+      plan_.jobs.push_back(PlannedError{error_with_display_path(entry)});
       return;
     }
     note_config_file(entry);

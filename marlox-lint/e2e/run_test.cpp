@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .status = 1},
         Scenario{.name = "scan_warning_and_walk_error_name_the_typed_path",
                  .files = {{"pkg/a.go", go_file({go_func("f", 2)}) + "// \xff\n"}},
-                 .args = {"./pkg", "missing.go"},
+                 .args = {"./pkg", "./missing.go"},
                  .err = "pkg/a.go: not valid UTF-8, undecodable bytes were replaced\n"
                         "missing.go: No such file or directory (os error 2)\n"
                         "1 path(s) could not be read; refusing to report a clean run\n",
