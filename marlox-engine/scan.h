@@ -39,6 +39,9 @@ struct ScanOutcome {
   std::size_t scanned = 0;
   std::size_t unreadable = 0;
   std::set<std::size_t> scanned_domains;
+  // Absolute directories in which the walk met a configuration file, so that the check
+  // for undeclared configuration needs no walk of its own.
+  std::vector<std::filesystem::path> config_directories;
 };
 
 // A supported file to score.
@@ -72,6 +75,7 @@ class Scanner {
   // With `explain`, every unit carries the increments of its score.
   explicit Scanner(std::size_t jobs, bool explain = false) : jobs_(jobs), explain_(explain) {}
 
+  // `paths`: the command-line paths as typed, which findings are displayed under.
   // `languages`: the --lang ids, or nothing for every language.
   ScanOutcome scan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
                    const std::optional<std::vector<std::string>>& languages);
@@ -84,10 +88,15 @@ class Scanner {
   bool explain_;
 };
 
-// The jobs for the command-line `paths`, each supported file once, in walk order.
-std::vector<Planned> plan(const std::vector<std::filesystem::path>& paths,
-                          const Workspace& workspace,
-                          const std::optional<std::vector<std::string>>& languages);
+// What walking the command-line paths found.
+struct Plan {
+  std::vector<Planned> jobs;                              // each supported file once, in walk order
+  std::vector<std::filesystem::path> config_directories;  // as in ScanOutcome
+};
+
+// Walks the command-line `paths` as typed; each is resolved only to compute keys and domains.
+Plan plan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
+          const std::optional<std::vector<std::string>>& languages);
 
 // Reads, decodes and scores one job with the worker's parsers.
 Scored score(Parsers& parsers, const Planned& job, bool explain = false);
