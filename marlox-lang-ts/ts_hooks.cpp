@@ -66,6 +66,11 @@ constexpr std::array<const char*, 8> kFunctionLikeArguments = {"arrow_function",
                                                                "generator_function_declaration",
                                                                "call_expression"};
 
+// Declarations, properties and assignments that name the value they bind.
+constexpr std::array<const char*, 5> kBindings = {"pair", "variable_declarator",
+                                                  "assignment_expression",
+                                                  "public_field_definition", "export_statement"};
+
 // Expressions that only wrap a value and hand its binding through.
 constexpr std::array<const char*, 5> kWrappers = {"as_expression", "type_assertion",
                                                   "non_null_expression", "satisfies_expression",
@@ -141,11 +146,8 @@ std::optional<std::size_t> call_pass_through(const Lineage& lineage, std::size_t
   return at - 2;
 }
 
-// The name that the binding `parent` gives to its child `current`, when `parent` binds.
-// Sets `binds` when `parent` is a binding kind, whatever the answer.
-std::optional<std::string> binding_name(TSNode parent, TSNode current, std::string_view source,
-                                        bool& binds) {
-  binds = true;
+// The name that the binding `parent`, one of `kBindings`, gives to its child `current`.
+std::optional<std::string> binding_name(TSNode parent, TSNode current, std::string_view source) {
   if (is_kind(parent, "pair")) {
     if (!is_field(parent, "value", current)) return std::nullopt;
     return unquoted_field_text(parent, "key", source);
@@ -172,7 +174,6 @@ std::optional<std::string> binding_name(TSNode parent, TSNode current, std::stri
     if (!is_field(parent, "value", current)) return std::nullopt;
     return std::string("default");
   }
-  binds = false;
   return std::nullopt;
 }
 
@@ -181,9 +182,7 @@ std::optional<std::string> context_name(const Lineage& lineage, std::string_view
   std::size_t at = lineage.last();
   while (at > 0) {
     const TSNode parent = lineage.at(at - 1);
-    bool binds = false;
-    std::optional<std::string> name = binding_name(parent, lineage.at(at), source, binds);
-    if (binds) return name;
+    if (is_any_kind(parent, kBindings)) return binding_name(parent, lineage.at(at), source);
     if (is_any_kind(parent, kWrappers)) {
       --at;
     } else if (is_kind(parent, "call_expression") || is_kind(parent, "arguments")) {
