@@ -1,6 +1,8 @@
 // The JSON report end to end: the exact document, and that it parses as JSON.
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,17 +54,24 @@ std::string json_array(const std::vector<Item>& items, Render render) {
   return text + "\n  ]";
 }
 
-// The thresholds the report lists, one per language of the build.
+// The thresholds the report lists: every language of the build, in byte order of the ids,
+// at one figure, or Go at its own and the others at another.
 struct Thresholds {
-  Thresholds(int both) : go(both), php(both) {}  // one figure for every language
-  Thresholds(int go, int php) : go(go), php(php) {}
+  Thresholds(int all) : go(all), other(all) {}
+  Thresholds(int go, int other) : go(go), other(other) {}
   int go;
-  int php;
+  int other;
 };
 
 std::string thresholds_object(const Thresholds& t) {
-  return "{\n    \"go\": " + std::to_string(t.go) + ",\n    \"php\": " + std::to_string(t.php) +
-         "\n  }";
+  std::vector<std::string_view> ids = language_ids();
+  std::sort(ids.begin(), ids.end());
+  std::string text = "{";
+  for (std::string_view id : ids) {
+    text += std::string(text.size() > 1 ? "," : "") + "\n    \"" + std::string(id) +
+            "\": " + std::to_string(id == "go" ? t.go : t.other);
+  }
+  return text + "\n  }";
 }
 
 std::string document(const Thresholds& thresholds, int breaches,
