@@ -6,6 +6,7 @@
 #include <set>
 
 #include "marlox-lang-go/go.h"
+#include "marlox-lang-python/python.h"
 
 namespace marlox {
 namespace {
@@ -39,10 +40,25 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
       {"src/main.go/..", nullptr},
       {"bad\xFF.go", nullptr},     // not UTF-8
       {"dir\xFF/ok.go", &go::GO},  // only the file name must be UTF-8
+      {"tool.py", &python::PYTHON},
+      {"pkg/gui.pyw", &python::PYTHON},
+      {"stubs/mod.pyi", nullptr},  // type stubs are not registered
+      {"mod.PY", nullptr},
+      {"mod.pyc", nullptr},
+      {"mod.py.", nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(for_path(c.path), c.expected) << testing::PrintToString(c.path);
   }
+}
+
+TEST(Registry, LanguagesFollowTheListOrder) {
+  const std::vector<std::string_view> ids = language_ids();
+  const auto go = std::find(ids.begin(), ids.end(), "go");
+  const auto python = std::find(ids.begin(), ids.end(), "python");
+  ASSERT_NE(python, ids.end());
+  EXPECT_LT(go, python);
+  EXPECT_EQ(python + 1, ids.end());  // Python is last in the registry
 }
 
 TEST(Registry, LanguageIdsAreDistinctAndHoldGo) {
