@@ -3,7 +3,9 @@
 # grammars over the same files (see marlox-engine/bench/scan_bench.cpp).
 # Usage: scripts/bench.sh [CORPUS] [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
 #   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
-#   testdata directories. Each corpus is prepared once into bench-corpus-CORPUS/.
+#   testdata directories; python: the standard library of the machine's python3 (without
+#   site-packages) and Django from Debian's python3-django. Each corpus is prepared once
+#   into bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +30,20 @@ prepare_go() {
   local source_dir
   source_dir=$(scripts/go-src.sh)
   copy_tree "$source_dir" "$1" -name testdata -prune -o -type f -name '*.go'
+}
+
+# Python sources only: compiled caches and installed third-party packages are left out.
+prepare_python() {
+  local stdlib django=/usr/lib/python3/dist-packages/django
+  stdlib=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["stdlib"])')
+  if ! [ -d "$django" ]; then
+    echo "bench: $django is missing; install python3-django" >&2
+    return 1
+  fi
+  mkdir -p "$1/stdlib" "$1/django"
+  copy_tree "$stdlib" "$1/stdlib" \( -name site-packages -o -name __pycache__ \) -prune -o \
+    -type f \( -name '*.py' -o -name '*.pyw' \)
+  copy_tree "$django" "$1/django" -name __pycache__ -prune -o -type f -name '*.py'
 }
 
 scripts/setup.sh
