@@ -52,9 +52,18 @@ std::string json_array(const std::vector<Item>& items, Render render) {
   return text + "\n  ]";
 }
 
-std::string document(int go_threshold, int breaches, const std::vector<FindingText>& findings,
+// The thresholds of every language of the build, in registry order.
+struct Thresholds {
+  Thresholds(int all) : go(all), python(all) {}
+  Thresholds(int go, int python) : go(go), python(python) {}
+  int go;
+  int python;
+};
+
+std::string document(Thresholds thresholds, int breaches, const std::vector<FindingText>& findings,
                      const std::vector<LooseText>& loose = {}) {
-  return "{\n  \"thresholds\": {\n    \"go\": " + std::to_string(go_threshold) +
+  return "{\n  \"thresholds\": {\n    \"go\": " + std::to_string(thresholds.go) +
+         ",\n    \"python\": " + std::to_string(thresholds.python) +
          "\n  },\n  \"breaches\": " + std::to_string(breaches) +
          ",\n  \"findings\": " + json_array(findings, finding_object) +
          ",\n  \"loose_entries\": " + json_array(loose, loose_object) + "\n}\n";
@@ -91,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "over_per_language_after_overall",
                  .files = {{"a.go", BIG_AND_SMALL}},
                  .args = {"--format", "json", "--over", "20", "--over", "go=10"},
-                 .out = document(10, 1, {{"{root}/a.go", 3, 20, "big", 16}}),
+                 .out = document({10, 20}, 1, {{"{root}/a.go", 3, 20, "big", 16}}),
                  .status = 1},
         Scenario{.name = "selected_domain_lists_its_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
@@ -139,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "stdin_buffer_is_named_by_the_path_as_typed",
                  .files = {{"marlox-lint.toml", "threshold = 10\n"}},
                  .args = {"--format", "json", "--stdin", "--stdin-path", "./src/../buf.go"},
-                 .out = "{\n  \"thresholds\": {\n    \"go\": 10\n  },\n  \"breaches\": 1,\n"
+                 .out = "{\n  \"thresholds\": {\n    \"go\": 10,\n    \"python\": 10\n  },\n"
+                        "  \"breaches\": 1,\n"
                         "  \"findings\": [\n" +
                         finding_object({"src/../buf.go", 3, 20, "big", 16}) +
                         "\n  ],\n  \"loose_entries\": []\n}\n",
