@@ -8,6 +8,7 @@
 #include "marlox-lang-go/go.h"
 #include "marlox-lang-php/php.h"
 #include "marlox-lang-ts/ts.h"
+#include "marlox-lang-python/python.h"
 
 namespace marlox {
 namespace {
@@ -69,6 +70,12 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
       {"dist/app.min.cjs", nullptr},
       {"dist/app.min.jsx", &ts::TSX},
       {"dist/min.js", &ts::TSX},
+      {"tool.py", &python::PYTHON},
+      {"pkg/gui.pyw", &python::PYTHON},
+      {"stubs/mod.pyi", nullptr},  // type stubs are not registered
+      {"mod.PY", nullptr},
+      {"mod.pyc", nullptr},
+      {"mod.py.", nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(for_path(c.path), c.expected) << testing::PrintToString(c.path);
@@ -83,6 +90,15 @@ TEST(Registry, BothTypeScriptDialectsReportOneLanguageId) {
   // The TypeScript dialects stand before Go in the registry.
   EXPECT_LT(std::find(ids.begin(), ids.end(), "typescript"),
             std::find(ids.begin(), ids.end(), "go"));
+}
+
+TEST(Registry, LanguagesFollowTheListOrder) {
+  const std::vector<std::string_view> ids = language_ids();
+  const auto go = std::find(ids.begin(), ids.end(), "go");
+  const auto python = std::find(ids.begin(), ids.end(), "python");
+  ASSERT_NE(python, ids.end());
+  EXPECT_LT(go, python);
+  EXPECT_EQ(python + 1, ids.end());  // Python is last in the registry
 }
 
 TEST(Registry, LanguageIdsAreDistinctAndHoldGo) {

@@ -8,7 +8,9 @@
 #   /usr/share/php (Symfony, Laravel/Illuminate, Doctrine, Guzzle, ...); typescript: the .ts
 #   sources of pinned npm packages that ship them (rxjs, effect, mobx, immer, Redux Toolkit,
 #   TanStack Query and Table, tRPC); javascript: the scripts of pinned lodash, webpack, eslint
-#   and three, minified ones left out. Each corpus is prepared once into bench-corpus-CORPUS/.
+#   and three, minified ones left out.
+#   python: the standard library of the machine's python3 (without site-packages) and
+#   Django from Debian's python3-django. Each corpus is prepared once into bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,6 +81,20 @@ prepare_javascript() {
   copy_tree "$scratch" "$1" -type f \( -name '*.js' -o -name '*.mjs' -o -name '*.cjs' \) \
     ! -name '*.min.js' ! -name '*.min.mjs' ! -name '*.min.cjs'
   rm -rf "$scratch"
+}
+
+# Python sources only: compiled caches and installed third-party packages are left out.
+prepare_python() {
+  local stdlib django=/usr/lib/python3/dist-packages/django
+  stdlib=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["stdlib"])')
+  if ! [ -d "$django" ]; then
+    echo "bench: $django is missing; install python3-django" >&2
+    return 1
+  fi
+  mkdir -p "$1/stdlib" "$1/django"
+  copy_tree "$stdlib" "$1/stdlib" \( -name site-packages -o -name __pycache__ \) -prune -o \
+    -type f \( -name '*.py' -o -name '*.pyw' \)
+  copy_tree "$django" "$1/django" -name __pycache__ -prune -o -type f -name '*.py'
 }
 
 scripts/setup.sh

@@ -1,0 +1,401 @@
+#include "marlox-lang-python/python_hooks.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "marlox-core/cursor_pool.h"
+#include "marlox-core/naming.h"
+#include "marlox-core/utf8.h"
+#include "marlox-core/walk.h"
+
+namespace marlox::python {
+namespace {
+
+constexpr std::string_view kAnonymous = "<anonymous>";
+
+bool is_kind(TSNode node, const char* kind) {
+  return !ts_node_is_null(node) && std::strcmp(ts_node_type(node), kind) == 0;
+}
+
+std::optional<TSNode> field(TSNode node, std::string_view name) {
+  if (ts_node_is_null(node)) return std::nullopt;
+  const TSNode child =
+      ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
+  if (ts_node_is_null(child)) return std::nullopt;
+  return child;
+}
+
+bool same_node(TSNode a, TSNode b) {
+  return a.id == b.id;
+}
+
+std::optional<std::string_view> field_text(TSNode node, std::string_view name,
+                                           std::string_view source) {
+  const std::optional<TSNode> child = field(node, name);
+  if (!child) return std::nullopt;
+  return node_text(*child, source);
+}
+
+// The ancestors of one node, found in a single descent from the root: tree-sitter finds a
+// parent by descending from the root, so walking up step by step would repeat that work.
+class Ancestors {
+ public:
+  explicit Ancestors(TSNode node) : node_(node) {
+    if (ts_node_is_null(node)) return;
+    TSNode current = ts_tree_root_node(node.tree);
+    while (!same_node(current, node)) {
+      chain_.push_back(current);
+      current = ts_node_child_with_descendant(current, node);
+      if (ts_node_is_null(current)) break;
+    }
+  }
+
+  // The parent of the starting node or of one of its ancestors. Walks upwards ask for
+  // the parent of the previous answer, which is looked at first.
+  std::optional<TSNode> parent_of(TSNode node) const {
+    if (same_node(node, node_)) return nearest(chain_.size());
+    if (next_ < chain_.size() && same_node(chain_[next_], node)) return nearest(next_);
+    for (std::size_t i = chain_.size(); i-- > 0;) {
+      if (same_node(chain_[i], node)) return nearest(i);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<TSNode> nearest(std::size_t count) const {
+    if (count == 0) return std::nullopt;
+    next_ = count - 1;
+    return chain_[next_];
+  }
+
+  TSNode node_;
+  std::vector<TSNode> chain_;     // from the root down to the parent
+  mutable std::size_t next_ = 0;  // index of the last parent handed out
+};
+
+// Calls `visit` with each named child of `node` in order until it answers false.
+void for_each_named_child(TSNode node, FunctionRef<bool(TSNode)> visit) {
+  if (ts_node_is_null(node) || ts_node_named_child_count(node) == 0) return;
+  ScopedCursor cursor(node);
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
+    do {
+      const TSNode child = ts_tree_cursor_current_node(cursor.get());
+      if (ts_node_is_named(child) && !visit(child)) break;
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+  }
+}
+
+std::optional<TSNode> first_named_child(TSNode node) {
+  if (ts_node_named_child_count(node) == 0) return std::nullopt;
+  return ts_node_named_child(node, 0);
+}
+
+// ---- Lambda names ----
+
+bool is_lambda_argument(TSNode argument) {
+  if (is_kind(argument, "lambda")) return true;
+  if (!is_kind(argument, "keyword_argument")) return false;
+  const std::optional<TSNode> value = field(argument, "value");
+  return value && is_kind(*value, "lambda");
+}
+
+// The call an argument hands its binding through: it must be the only lambda argument.
+std::optional<TSNode> call_of_only_lambda(const Ancestors& ancestors, TSNode arguments,
+                                          TSNode current) {
+  std::optional<TSNode> first;
+  bool several = false;
+  for_each_named_child(arguments, [&](TSNode argument) {
+    if (!is_lambda_argument(argument)) return true;
+    several = first.has_value();
+    if (!first) first = argument;
+    return !several;
+  });
+  if (several || !first || !same_node(*first, current)) return std::nullopt;
+  const std::optional<TSNode> call = ancestors.parent_of(arguments);
+  if (!call || !is_kind(*call, "call")) return std::nullopt;
+  return call;
+}
+
+// Walks up from a lambda to the assignment whose value it is.
+std::optional<std::string> assigned_name_from(const Ancestors& ancestors, TSNode lambda,
+                                              std::string_view source) {
+  TSNode current = lambda;
+  for (;;) {
+    const std::optional<TSNode> parent = ancestors.parent_of(current);
+    if (!parent) return std::nullopt;
+    if (is_kind(*parent, "assignment")) {
+      const std::optional<TSNode> right = field(*parent, "right");
+      if (!right || !same_node(*right, current)) return std::nullopt;
+      const std::optional<std::string_view> left = field_text(*parent, "left", source);
+      if (!left) return std::nullopt;
+      return compact(*left);
+    }
+    if (is_kind(*parent, "parenthesized_expression")) {
+      current = *parent;
+    } else if (is_kind(*parent, "keyword_argument")) {
+      const std::optional<TSNode> value = field(*parent, "value");
+      if (!value || !same_node(*value, current)) return std::nullopt;
+      current = *parent;
+    } else if (is_kind(*parent, "argument_list")) {
+      const std::optional<TSNode> call = call_of_only_lambda(ancestors, *parent, current);
+      if (!call) return std::nullopt;
+      current = *call;
+    } else {
+      return std::nullopt;
+    }
+  }
+}
+
+// Position of `child` among the named children of `parent` that are not comments.
+std::optional<std::uint32_t> argument_position(TSNode parent, TSNode child) {
+  std::optional<std::uint32_t> position;
+  std::uint32_t index = 0;
+  for_each_named_child(parent, [&](TSNode candidate) {
+    if (same_node(candidate, child)) {
+      position = index;
+      return false;
+    }
+    if (!is_kind(candidate, "comment")) ++index;
+    return true;
+  });
+  return position;
+}
+
+// A lambda passed to a call is named after the callee expression and its position, as in
+// register#1, unless the callee is itself a call, subscript or literal.
+std::optional<std::string> positional_name(const Ancestors& ancestors, TSNode lambda,
+                                           std::string_view source) {
+  TSNode subject = lambda;
+  std::optional<TSNode> parent = ancestors.parent_of(subject);
+  if (parent && is_kind(*parent, "keyword_argument")) {
+    subject = *parent;
+    parent = ancestors.parent_of(subject);
+  }
+  if (!parent || !is_kind(*parent, "argument_list")) return std::nullopt;
+  const std::optional<TSNode> call = ancestors.parent_of(*parent);
+  if (!call || !is_kind(*call, "call")) return std::nullopt;
+  const std::uint32_t start = ts_node_start_byte(*call);
+  const std::uint32_t end = ts_node_start_byte(*parent);
+  if (start > end || end > source.size()) return std::nullopt;
+  const std::string_view callee = source.substr(start, end - start);
+  if (!is_valid_utf8(callee)) return std::nullopt;
+  const std::string compacted = compact(callee);
+  if (compacted.empty() || compacted.find_first_of("([{") != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> position = argument_position(*parent, subject);
+  if (!position) return std::nullopt;
+  return compacted + "#" + std::to_string(*position);
+}
+
+UnitName lambda_name(TSNode lambda, std::string_view source) {
+  const Ancestors ancestors(lambda);
+  if (std::optional<std::string> assigned = assigned_name_from(ancestors, lambda, source)) {
+    return UnitName{std::move(*assigned), std::nullopt, NameOrigin::Assigned};
+  }
+  if (std::optional<std::string> positional = positional_name(ancestors, lambda, source)) {
+    return UnitName{std::move(*positional), std::nullopt, NameOrigin::Positional};
+  }
+  return UnitName{std::string(kAnonymous), std::nullopt, NameOrigin::Anonymous};
+}
+
+// ---- Function names ----
+
+// The qualifier of a decorator written as <function name>.<attribute>, such as .setter.
+std::optional<std::string> decorator_qualifier(TSNode decorator, std::string_view name,
+                                               std::string_view source) {
+  const std::optional<TSNode> expression = first_named_child(decorator);
+  if (!expression || !is_kind(*expression, "attribute")) return std::nullopt;
+  const std::optional<std::string_view> object = field_text(*expression, "object", source);
+  if (!object || *object != name) return std::nullopt;
+  const std::optional<std::string_view> attribute = field_text(*expression, "attribute", source);
+  if (!attribute) return std::nullopt;
+  return "." + std::string(*attribute);
+}
+
+UnitName function_name(TSNode function, std::string_view source) {
+  const std::optional<std::string_view> name = field_text(function, "name", source);
+  if (!name) return UnitName{std::string(kAnonymous), std::nullopt, NameOrigin::Anonymous};
+  std::optional<std::string> qualifier;
+  const TSNode parent = ts_node_parent(function);
+  if (is_kind(parent, "decorated_definition")) {
+    for_each_named_child(parent, [&](TSNode child) {
+      if (is_kind(child, "decorator")) qualifier = decorator_qualifier(child, *name, source);
+      return !qualifier;
+    });
+  }
+  return UnitName{std::string(*name), std::move(qualifier), NameOrigin::Declared};
+}
+
+// ---- Bodies ----
+
+bool is_ellipsis_statement(TSNode statement) {
+  if (is_kind(statement, "ellipsis")) return true;
+  if (!is_kind(statement, "expression_statement")) return false;
+  return ts_node_named_child_count(statement) == 1 &&
+         is_kind(ts_node_named_child(statement, 0), "ellipsis");
+}
+
+bool is_docstring(TSNode statement) {
+  if (!is_kind(statement, "expression_statement") || ts_node_named_child_count(statement) != 1) {
+    return false;
+  }
+  TSNode expression = ts_node_named_child(statement, 0);
+  while (is_kind(expression, "parenthesized_expression")) {
+    const std::optional<TSNode> inner = first_named_child(expression);
+    if (!inner) return false;
+    expression = *inner;
+  }
+  return is_kind(expression, "string") || is_kind(expression, "concatenated_string");
+}
+
+// Whether a body holds nothing but an optional docstring, then `...` statements, with
+// comments anywhere.
+bool is_stub(TSNode body) {
+  enum class Stage { Start, AfterDocstring, Ellipses };
+  Stage stage = Stage::Start;
+  bool code = false;
+  for_each_named_child(body, [&](TSNode statement) {
+    if (is_kind(statement, "comment")) return true;
+    if (stage == Stage::Start && is_docstring(statement)) {
+      stage = Stage::AfterDocstring;
+    } else if (is_ellipsis_statement(statement)) {
+      stage = Stage::Ellipses;
+    } else {
+      code = true;
+    }
+    return !code;
+  });
+  return stage == Stage::Ellipses && !code;
+}
+
+// ---- Anchors ----
+
+// The statement that holds a lambda: its highest ancestor below a block or the module.
+TSNode enclosing_statement(const Ancestors& ancestors, TSNode lambda) {
+  TSNode current = lambda;
+  for (;;) {
+    const std::optional<TSNode> parent = ancestors.parent_of(current);
+    if (!parent || is_kind(*parent, "block") || is_kind(*parent, "module")) return current;
+    current = *parent;
+  }
+}
+
+// The block whose first statement `node` is, comments aside.
+std::optional<TSNode> block_led_by(const Ancestors& ancestors, TSNode node) {
+  const std::optional<TSNode> block = ancestors.parent_of(node);
+  if (!block || !is_kind(*block, "block")) return std::nullopt;
+  bool first = false;
+  for_each_named_child(*block, [&](TSNode child) {
+    if (is_kind(child, "comment")) return true;
+    first = same_node(child, node);
+    return false;
+  });
+  if (!first) return std::nullopt;
+  return block;
+}
+
+}  // namespace
+
+std::optional<std::string_view> PythonHooks::normalize_logical_operator(std::string_view op) const {
+  if (op == "or") return "||";
+  if (op == "and") return "&&";
+  return std::nullopt;
+}
+
+std::optional<Callee> PythonHooks::resolve_callee(TSNode call) const {
+  const std::optional<TSNode> function = field(call, "function");
+  if (!function) return std::nullopt;
+  if (is_kind(*function, "identifier")) return Callee{std::nullopt, *function};
+  if (!is_kind(*function, "attribute")) return std::nullopt;
+  const std::optional<TSNode> name = field(*function, "attribute");
+  if (!name) return std::nullopt;
+  return Callee{field(*function, "object"), *name};
+}
+
+UnitName PythonHooks::unit_name(TSNode unit, std::string_view source) const {
+  if (is_kind(unit, "lambda")) return lambda_name(unit, source);
+  return function_name(unit, source);
+}
+
+UnitScope PythonHooks::unit_scope(TSNode, std::string_view,
+                                  std::optional<std::string_view> container) const {
+  if (!container) return UnitScope{{}, std::nullopt, true};
+  std::string dotted;
+  std::string_view rest = *container;
+  for (std::size_t separator; (separator = rest.find("::")) != std::string_view::npos;) {
+    dotted.append(rest.substr(0, separator)).append(".");
+    rest.remove_prefix(separator + 2);
+  }
+  dotted.append(rest);
+  return UnitScope{{"self", "cls", std::move(dotted)}, std::nullopt, false};
+}
+
+std::optional<std::string> PythonHooks::container_name(TSNode container,
+                                                       std::string_view source) const {
+  const std::optional<std::string_view> name = field_text(container, "name", source);
+  if (!name) return std::nullopt;
+  return std::string(*name);
+}
+
+void PythonHooks::suppression_anchors(TSNode unit, std::string_view source,
+                                      FunctionRef<void(TSNode)> visit) const {
+  visit(unit);
+  const Ancestors ancestors(unit);
+  TSNode definition = unit;
+  if (const std::optional<TSNode> parent = ancestors.parent_of(unit);
+      parent && is_kind(*parent, "decorated_definition")) {
+    visit(*parent);
+    definition = *parent;
+  }
+  if (is_kind(unit, "lambda") && assigned_name_from(ancestors, unit, source)) {
+    visit(enclosing_statement(ancestors, unit));
+  }
+  if (const std::optional<TSNode> block = block_led_by(ancestors, definition)) visit(*block);
+}
+
+void PythonHooks::if_parts(TSNode node, const CompiledLanguage& compiled,
+                           FunctionRef<void(const IfPart&)> emit) const {
+  if (compiled.kind(node).role != Role::ElseIf) {
+    if_parts_by_fields(node, compiled, emit);
+    return;
+  }
+  if (compiled.condition_field != 0) {
+    const TSNode condition = ts_node_child_by_field_id(node, compiled.condition_field);
+    if (!ts_node_is_null(condition)) emit(IfPart{IfPart::Kind::Condition, condition});
+  }
+  if (compiled.consequence_field != 0) {
+    const TSNode consequence = ts_node_child_by_field_id(node, compiled.consequence_field);
+    if (!ts_node_is_null(consequence)) emit(IfPart{IfPart::Kind::Consequence, consequence});
+  }
+}
+
+std::optional<TSNode> PythonHooks::unit_body(TSNode unit, const CompiledLanguage& compiled) const {
+  if (compiled.body_field == 0) return std::nullopt;
+  const TSNode body = ts_node_child_by_field_id(unit, compiled.body_field);
+  if (ts_node_is_null(body) || is_stub(body)) return std::nullopt;
+  return body;
+}
+
+bool PythonHooks::is_control_header(TSNode control, TSNode child) const {
+  if (!is_kind(control, "conditional_expression")) return false;
+  // The condition is what follows the `if` keyword; comments between them are extras.
+  std::optional<TSNode> previous;
+  ScopedCursor cursor(control);
+  if (!ts_tree_cursor_goto_first_child(cursor.get())) return false;
+  do {
+    const TSNode sibling = ts_tree_cursor_current_node(cursor.get());
+    if (same_node(sibling, child)) {
+      return previous && !ts_node_is_named(*previous) && is_kind(*previous, "if");
+    }
+    if (!ts_node_is_extra(sibling)) previous = sibling;
+  } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+  return false;
+}
+
+std::optional<std::string> assigned_name(TSNode lambda, std::string_view source) {
+  return assigned_name_from(Ancestors(lambda), lambda, source);
+}
+
+}  // namespace marlox::python
