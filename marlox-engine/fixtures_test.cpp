@@ -8,6 +8,15 @@
 // `no-reason` or `reason: <text>`; container is `-` when the unit has none. Lines starting
 // with `#` and blank lines are ignored. A file that its language calls generated expects
 // the single line `generated`.
+//
+// An expected file may also explain its records: when any line starts with blank space and
+// `+`, the file is scored with explanations and every record is followed by its increments,
+// one per line, in source order:
+//
+//   +increment line:column kind[ detail][ (nesting N)]
+//
+// with the kinds of the reports' vocabulary and the detail of logical sequences (the
+// operator) and recursion (the callee).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "marlox-core/explain.h"
 #include "marlox-engine/registry.h"
 #include "marlox-engine/scan.h"
 
@@ -65,6 +75,22 @@ std::string record_line(const Unit& unit) {
   return line.str();
 }
 
+std::string increment_line(const Increment& increment) {
+  std::ostringstream line;
+  line << "  +" << increment.increment << " " << increment.line << ":" << increment.column << " "
+       << increment_kind_name(increment.kind);
+  if (!increment.detail.empty()) line << " " << increment.detail;
+  if (increment.nesting > 0) line << " (nesting " << increment.nesting << ")";
+  return line.str();
+}
+
+bool lists_increments(const std::vector<std::string>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first > 0 && first != std::string::npos && line[first] == '+';
+  });
+}
+
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -82,14 +108,17 @@ std::vector<std::string> expected_lines(const fs::path& path) {
   std::istringstream in(read_all(path));
   for (std::string line; std::getline(in, line);) {
     line = trim_right(std::move(line));
-    if (line.empty() || line.front() == '#') continue;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    if (line[first] == '+') line = "  " + line.substr(first);  // any indent reads alike
     lines.push_back(std::move(line));
   }
   return lines;
 }
 
 // What the scanner makes of the file: decoded, tested for generated code, scored.
-std::vector<std::string> actual_lines(const fs::path& path, const LanguageDescriptor& language) {
+std::vector<std::string> actual_lines(const fs::path& path, const LanguageDescriptor& language,
+                                      bool explain) {
   const std::string bytes = read_all(path);
   std::vector<std::string> warnings;
   const std::optional<std::string> decoded = decode(bytes, path.string(), warnings);
@@ -97,8 +126,10 @@ std::vector<std::string> actual_lines(const fs::path& path, const LanguageDescri
   if (language.is_generated(text)) return {"generated"};
   Parsers parsers;
   std::vector<std::string> lines;
-  for (const Unit& unit : score_source(parsers, language, text, true, path.string(), warnings)) {
+  for (const Unit& unit :
+       score_source(parsers, language, text, true, path.string(), warnings, explain)) {
     lines.push_back(record_line(unit));
+    for (const Increment& increment : unit.increments) lines.push_back(increment_line(increment));
   }
   return lines;
 }
@@ -142,7 +173,8 @@ TEST_P(Fixture, RecordsMatch) {
   ASSERT_TRUE(fs::is_regular_file(expected_path)) << "missing " << expected_path;
   const LanguageDescriptor* language = for_path(fixture);
   ASSERT_NE(language, nullptr) << "no language handles " << fixture;
-  EXPECT_EQ(joined(actual_lines(fixture, *language)), joined(expected_lines(expected_path)))
+  const std::vector<std::string> expected = expected_lines(expected_path);
+  EXPECT_EQ(joined(actual_lines(fixture, *language, lists_increments(expected))), joined(expected))
       << "fixture " << fixture;
 }
 
