@@ -6,6 +6,7 @@
 #include <set>
 
 #include "marlox-lang-go/go.h"
+#include "marlox-lang-java/java.h"
 
 namespace marlox {
 namespace {
@@ -39,15 +40,26 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
       {"src/main.go/..", nullptr},
       {"bad\xFF.go", nullptr},     // not UTF-8
       {"dir\xFF/ok.go", &go::GO},  // only the file name must be UTF-8
+      {"src/main/java/App.java", &java::JAVA},
+      {"package-info.java", &java::JAVA},
+      {"App.JAVA", nullptr},
+      {"App.java~", nullptr},
+      {"App.jav", nullptr},
+      {"App.class", nullptr},
+      {".java", nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(for_path(c.path), c.expected) << testing::PrintToString(c.path);
   }
 }
 
-TEST(Registry, LanguageIdsAreDistinctAndHoldGo) {
+TEST(Registry, LanguageIdsAreDistinctAndHoldGoThenJava) {
   const std::vector<std::string_view> ids = language_ids();
-  EXPECT_NE(std::find(ids.begin(), ids.end(), "go"), ids.end());
+  const auto go = std::find(ids.begin(), ids.end(), "go");
+  const auto java = std::find(ids.begin(), ids.end(), "java");
+  EXPECT_NE(go, ids.end());
+  EXPECT_NE(java, ids.end());
+  EXPECT_LT(go, java);  // registry order
   EXPECT_EQ(std::set<std::string_view>(ids.begin(), ids.end()).size(), ids.size());
   for (std::string_view id : ids) {
     const bool lower_case_word = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
