@@ -9,10 +9,17 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Decodes one character; ASCII, most of any header, without the general decoder.
+Utf8Step step_at(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return Utf8Step{static_cast<char32_t>(byte), 1};
+  return decode_utf8(text, at);
+}
+
 std::string_view skip_whitespace(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
-    const Utf8Step step = decode_utf8(text, at);
+    const Utf8Step step = step_at(text, at);
     if (!step.value || !is_unicode_whitespace(*step.value)) break;
     at += step.length;
   }
@@ -60,7 +67,7 @@ std::string normalized_words(std::string_view text) {
   bool pending_space = false;
   std::size_t at = 0;
   while (at < text.size()) {
-    const Utf8Step step = decode_utf8(text, at);
+    const Utf8Step step = step_at(text, at);
     if (step.value && is_unicode_whitespace(*step.value)) {
       pending_space = !words.empty();
     } else {

@@ -402,11 +402,16 @@ std::optional<std::string> JavaHooks::container_name(TSNode container,
 
 void JavaHooks::suppression_anchors(TSNode unit, std::string_view source,
                                     FunctionRef<void(TSNode)> visit) const {
+  // Declarations and initializer blocks stand in class bodies (or error nodes), which end
+  // the walk up at once: they are their own anchor. Only lambdas are bound to names.
+  if (!is_kind(unit, "lambda_expression")) {
+    visit(unit);
+    return;
+  }
   const Ancestors ancestors(unit);
   const TSNode anchor = anchor_of(ancestors, unit, false);
   visit(anchor);
-  // Only lambdas take a name from where they are bound.
-  if (!is_kind(unit, "lambda_expression") || !assigned_name_from(ancestors, unit, source)) return;
+  if (!assigned_name_from(ancestors, unit, source)) return;
   const TSNode through_calls = anchor_of(ancestors, unit, true);
   if (!same_node(through_calls, anchor)) visit(through_calls);
 }

@@ -3,7 +3,8 @@
 # grammars over the same files (see marlox-engine/bench/scan_bench.cpp).
 # Usage: scripts/bench.sh [CORPUS] [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
 #   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
-#   testdata directories. Each corpus is prepared once into bench-corpus-CORPUS/.
+#   testdata directories. java: the java.base module of the JDK's sources (Debian's
+#   openjdk-17-source). Each corpus is prepared once into bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,11 @@ prepare_go() {
   local source_dir
   source_dir=$(scripts/go-src.sh)
   copy_tree "$source_dir" "$1" -name testdata -prune -o -type f -name '*.go'
+}
+
+# The JDK's own sources of its base module, all of them Java files.
+prepare_java() {
+  unzip -q /usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip 'java.base/*' -d "$1"
 }
 
 scripts/setup.sh
