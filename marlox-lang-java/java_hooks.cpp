@@ -389,11 +389,11 @@ UnitScope JavaHooks::unit_scope(TSNode, std::string_view,
 std::optional<std::string> JavaHooks::container_name(TSNode container,
                                                      std::string_view source) const {
   if (!is_kind(container, "class_body")) return owned_text(field(container, "name"), source);
-  const std::optional<TSNode> parent = parent_of(container);
+  const Ancestors ancestors(container);
+  const std::optional<TSNode> parent = ancestors.parent_of(container);
   if (!parent) return std::nullopt;
   if (is_kind(*parent, "enum_constant")) return owned_text(field(*parent, "name"), source);
   if (!is_kind(*parent, "object_creation_expression")) return std::nullopt;
-  const Ancestors ancestors(*parent);
   if (std::optional<std::string> name = assigned_name_from(ancestors, *parent, source)) {
     return name;
   }
