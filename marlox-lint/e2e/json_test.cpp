@@ -1,6 +1,7 @@
 // The JSON report end to end: the exact document, and that it parses as JSON.
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,18 @@ std::string json_array(const std::vector<Item>& items, Render render) {
   return text + "\n  ]";
 }
 
+// The thresholds of the build's languages: Go's, then that of every other language.
+std::string thresholds(int go_threshold, int other_threshold) {
+  return "{\n    \"go\": " + std::to_string(go_threshold) +
+         ",\n    \"java\": " + std::to_string(other_threshold) + "\n  }";
+}
+
 std::string document(int go_threshold, int breaches, const std::vector<FindingText>& findings,
-                     const std::vector<LooseText>& loose = {}) {
-  return "{\n  \"thresholds\": {\n    \"go\": " + std::to_string(go_threshold) +
-         "\n  },\n  \"breaches\": " + std::to_string(breaches) +
+                     const std::vector<LooseText>& loose = {},
+                     std::optional<int> other_threshold = std::nullopt) {
+  return "{\n  \"thresholds\": " +
+         thresholds(go_threshold, other_threshold.value_or(go_threshold)) +
+         ",\n  \"breaches\": " + std::to_string(breaches) +
          ",\n  \"findings\": " + json_array(findings, finding_object) +
          ",\n  \"loose_entries\": " + json_array(loose, loose_object) + "\n}\n";
 }
@@ -91,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "over_per_language_after_overall",
                  .files = {{"a.go", BIG_AND_SMALL}},
                  .args = {"--format", "json", "--over", "20", "--over", "go=10"},
-                 .out = document(10, 1, {{"{root}/a.go", 3, 20, "big", 16}}),
+                 .out = document(10, 1, {{"{root}/a.go", 3, 20, "big", 16}}, {}, 20),
                  .status = 1},
         Scenario{.name = "selected_domain_lists_its_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
@@ -139,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "stdin_buffer_is_named_by_the_path_as_typed",
                  .files = {{"marlox-lint.toml", "threshold = 10\n"}},
                  .args = {"--format", "json", "--stdin", "--stdin-path", "./src/../buf.go"},
-                 .out = "{\n  \"thresholds\": {\n    \"go\": 10\n  },\n  \"breaches\": 1,\n"
+                 .out = "{\n  \"thresholds\": " + thresholds(10, 10) +
+                        ",\n  \"breaches\": 1,\n"
                         "  \"findings\": [\n" +
                         finding_object({"src/../buf.go", 3, 20, "big", 16}) +
                         "\n  ],\n  \"loose_entries\": []\n}\n",
