@@ -7,6 +7,7 @@
 
 #include "marlox-lang-go/go.h"
 #include "marlox-lang-java/java.h"
+#include "marlox-lang-php/php.h"
 
 namespace marlox {
 namespace {
@@ -40,6 +41,14 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
       {"src/main.go/..", nullptr},
       {"bad\xFF.go", nullptr},     // not UTF-8
       {"dir\xFF/ok.go", &go::GO},  // only the file name must be UTF-8
+      {"index.php", &php::PHP},
+      {"views/page.phtml", &php::PHP},
+      {"lib/.hidden.php", &php::PHP},
+      {"INDEX.PHP", nullptr},
+      {"page.Phtml", nullptr},
+      {"legacy.php5", nullptr},
+      {"index.php.bak", nullptr},
+      {".php", nullptr},
       {"src/main/java/App.java", &java::JAVA},
       {"package-info.java", &java::JAVA},
       {"App.JAVA", nullptr},
@@ -53,13 +62,15 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
   }
 }
 
-TEST(Registry, LanguageIdsAreDistinctAndHoldGoThenJava) {
+TEST(Registry, LanguageIdsAreDistinctAndInRegistryOrder) {
   const std::vector<std::string_view> ids = language_ids();
   const auto go = std::find(ids.begin(), ids.end(), "go");
   const auto java = std::find(ids.begin(), ids.end(), "java");
   EXPECT_NE(go, ids.end());
   EXPECT_NE(java, ids.end());
   EXPECT_LT(go, java);  // registry order
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), "php");  // first in registry order
   EXPECT_EQ(std::set<std::string_view>(ids.begin(), ids.end()).size(), ids.size());
   for (std::string_view id : ids) {
     const bool lower_case_word = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {

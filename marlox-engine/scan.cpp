@@ -31,7 +31,7 @@ ScanOutcome Scanner::scan(const std::vector<std::filesystem::path>& paths,
       pool::worker_count(jobs_, count_file_jobs(jobs), pool::available_processors());
   auto results = pool::map(
       jobs, workers, [] { return Parsers(); },
-      [](Parsers& parsers, const Planned& job) { return score(parsers, job); });
+      [this](Parsers& parsers, const Planned& job) { return score(parsers, job, explain_); });
   return collect(std::move(results));
 }
 

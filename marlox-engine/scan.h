@@ -69,7 +69,8 @@ struct Scored {
 
 class Scanner {
  public:
-  explicit Scanner(std::size_t jobs) : jobs_(jobs) {}
+  // With `explain`, every unit carries the increments of its score.
+  explicit Scanner(std::size_t jobs, bool explain = false) : jobs_(jobs), explain_(explain) {}
 
   // `languages`: the --lang ids, or nothing for every language.
   ScanOutcome scan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
@@ -80,6 +81,7 @@ class Scanner {
  private:
   Parsers parsers_;
   std::size_t jobs_;
+  bool explain_;
 };
 
 // The jobs for the command-line `paths`, each supported file once, in walk order.
@@ -88,15 +90,16 @@ std::vector<Planned> plan(const std::vector<std::filesystem::path>& paths,
                           const std::optional<std::vector<std::string>>& languages);
 
 // Reads, decodes and scores one job with the worker's parsers.
-Scored score(Parsers& parsers, const Planned& job);
+Scored score(Parsers& parsers, const Planned& job, bool explain = false);
 
 // Gathers the job results, in job order, into a ranked outcome.
 ScanOutcome collect(std::vector<Scored>&& results);
 
-// Scores one decoded text; warnings name `display`.
+// Scores one decoded text; warnings name `display`. With `explain`, every unit carries
+// the increments of its score.
 std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
                                std::string_view text, bool toplevel, std::string_view display,
-                               std::vector<std::string>& warnings);
+                               std::vector<std::string>& warnings, bool explain = false);
 
 // Nothing when `bytes` are valid UTF-8 (use them as they are); otherwise the lossy
 // conversion, with a warning naming `display`.

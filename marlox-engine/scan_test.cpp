@@ -321,6 +321,32 @@ TEST(ScoreSource, ScoresEachRegionAndMergesTopLevelCode) {
   EXPECT_EQ(no_toplevel.size(), 2u);
 }
 
+TEST(ScoreSource, MergedTopLevelIsExplainedByEveryRegionInOrder) {
+  const std::string first = "var a = x && y || z\nvar _ = register(func() {\n\tif q {\n\t}\n})\n";
+  const std::string second = "var b = p && q || r && s\n";
+  const std::string text = "<page>\n" + first + "</page>\n<page>\n" + second + "</page>\n";
+  const RegionsOfGo host({first, second}, std::nullopt);
+
+  Parsers parsers;
+  std::vector<std::string> warnings;
+  const auto units = score_source(parsers, host, text, true, "web/page.x", warnings, true);
+  ASSERT_EQ(units.size(), 2u);
+  const auto place = [](const Increment& increment) {
+    return std::to_string(increment.line) + ":" + std::to_string(increment.column) + " " +
+           std::string(increment_kind_name(increment.kind)) + " " + increment.detail;
+  };
+  std::vector<std::string> places;
+  for (const Increment& increment : units[0].increments) places.push_back(place(increment));
+  EXPECT_EQ(places, std::vector<std::string>{"4:2 if "});
+  places.clear();
+  for (const Increment& increment : units[1].increments) places.push_back(place(increment));
+  EXPECT_EQ(units[1].score, 5u);
+  EXPECT_EQ(places,
+            (std::vector<std::string>{"2:11 logical_sequence &&", "2:16 logical_sequence ||",
+                                      "9:11 logical_sequence &&", "9:16 logical_sequence ||",
+                                      "9:21 logical_sequence &&"}));
+}
+
 TEST(ScoreSource, ExtractionWithoutRegionsGivesOnlyItsWarning) {
   const RegionsOfGo empty({}, "no script block");
   Parsers parsers;

@@ -120,7 +120,7 @@ std::variant<Setting, std::string> set_up(const Args& args) {
 // link-free path whatever form it was typed in; standard input keeps its typed name.
 std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const Setting& setting) {
   const Workspace& workspace = setting.workspace;
-  Scanner scanner(args.jobs);
+  Scanner scanner(args.jobs, args.explain);
   if (args.stdin) {
     auto scanned = scan_stdin(args, workspace, scanner.parsers());
     if (auto* error = std::get_if<std::string>(&scanned)) return *error;
@@ -249,7 +249,7 @@ std::error_code write_report(const Args& args, const Setting& setting, const Sca
       break;
   }
   return write_text_report(findings, args.all, args.baseline.has_value(), baselines,
-                           setting.workspace);
+                           setting.workspace, args.explain);
 }
 
 // Whether no scanned path covers the workspace root, so the run saw only part of it.

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Measures scan throughput on a large corpus nobody here wrote, against the raw pass of the
 # grammars over the same files (see marlox-engine/bench/scan_bench.cpp).
-# Usage: scripts/bench.sh [CORPUS] [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
+# Usage: scripts/bench.sh [CORPUS] [repetitions [workers [explain]]]   (MARLOX_BUILD_DIR picks
+# the build directory; "explain" scans as --explain does, recording every increment)
 #   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
-#   testdata directories. java: the java.base module of the JDK's sources (Debian's
-#   openjdk-17-source). Each corpus is prepared once into bench-corpus-CORPUS/.
+#   testdata directories.
+#   php: the PHP libraries Debian's php-* packages install under /usr/share/php (Symfony,
+#   Laravel/Illuminate, Doctrine, Guzzle, ...).
+#   java: the java.base module of the JDK's sources (Debian's openjdk-17-source).
+#   Each corpus is prepared once into bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +18,7 @@ if [ $# -gt 0 ] && ! [[ $1 =~ ^[0-9]+$ ]]; then
   shift
 fi
 repetitions=${1:-3}
+shift $(($# > 0 ? 1 : 0))
 build_dir=${MARLOX_BUILD_DIR:-build}
 
 # Copies the files matching the find expression after the source directory, keeping their
@@ -29,6 +34,15 @@ prepare_go() {
   local source_dir
   source_dir=$(scripts/go-src.sh)
   copy_tree "$source_dir" "$1" -name testdata -prune -o -type f -name '*.go'
+}
+
+# Library code as Debian installs it; the packages must be installed beforehand.
+prepare_php() {
+  if ! [ -d /usr/share/php ]; then
+    echo "bench: /usr/share/php is missing; install Debian's php-* library packages" >&2
+    exit 2
+  fi
+  copy_tree /usr/share/php "$1" -type f \( -name '*.php' -o -name '*.phtml' \)
 }
 
 # The JDK's own sources of its base module, all of them Java files.
@@ -53,4 +67,4 @@ echo "bench: $corpus_name, $(find "$corpus" -type f ! -name .complete | wc -l) f
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build_dir" --parallel 2 --target scan_bench
-"$build_dir/marlox-engine/scan_bench" "$corpus" "$repetitions"
+"$build_dir/marlox-engine/scan_bench" "$corpus" "$repetitions" "$@"

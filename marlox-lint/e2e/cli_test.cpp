@@ -16,7 +16,7 @@ Outcome run_in_empty_dir(std::vector<std::string> args) {
 TEST(CommandLine, HelpNamesTheLanguagesOfThisBuild) {
   const Outcome outcome = run_in_empty_dir({"--help"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.out.find("Restrict the scan to these languages (`go`, `java`)"),
+  EXPECT_NE(outcome.out.find("Restrict the scan to these languages (`php`, `go`, `java`)"),
             std::string::npos)
       << outcome.out;
   EXPECT_EQ(outcome.err, "");

@@ -1,7 +1,6 @@
 // The JSON report end to end: the exact document, and that it parses as JSON.
 
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,17 +52,23 @@ std::string json_array(const std::vector<Item>& items, Render render) {
   return text + "\n  ]";
 }
 
-// The thresholds of the build's languages: Go's, then that of every other language.
-std::string thresholds(int go_threshold, int other_threshold) {
-  return "{\n    \"go\": " + std::to_string(go_threshold) +
-         ",\n    \"java\": " + std::to_string(other_threshold) + "\n  }";
+// The thresholds the report lists, one per language of the build, in byte order of the ids.
+struct Thresholds {
+  Thresholds(int all) : go(all), others(all) {}  // one figure for every language
+  Thresholds(int go, int others) : go(go), others(others) {}
+  int go;
+  int others;  // every language but Go
+};
+
+std::string thresholds_object(const Thresholds& t) {
+  return "{\n    \"go\": " + std::to_string(t.go) + ",\n    \"java\": " + std::to_string(t.others) +
+         ",\n    \"php\": " + std::to_string(t.others) + "\n  }";
 }
 
-std::string document(int go_threshold, int breaches, const std::vector<FindingText>& findings,
-                     const std::vector<LooseText>& loose = {},
-                     std::optional<int> other_threshold = std::nullopt) {
-  return "{\n  \"thresholds\": " +
-         thresholds(go_threshold, other_threshold.value_or(go_threshold)) +
+std::string document(const Thresholds& thresholds, int breaches,
+                     const std::vector<FindingText>& findings,
+                     const std::vector<LooseText>& loose = {}) {
+  return "{\n  \"thresholds\": " + thresholds_object(thresholds) +
          ",\n  \"breaches\": " + std::to_string(breaches) +
          ",\n  \"findings\": " + json_array(findings, finding_object) +
          ",\n  \"loose_entries\": " + json_array(loose, loose_object) + "\n}\n";
@@ -100,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "over_per_language_after_overall",
                  .files = {{"a.go", BIG_AND_SMALL}},
                  .args = {"--format", "json", "--over", "20", "--over", "go=10"},
-                 .out = document(10, 1, {{"{root}/a.go", 3, 20, "big", 16}}, {}, 20),
+                 .out = document({10, 20}, 1, {{"{root}/a.go", 3, 20, "big", 16}}),
                  .status = 1},
         Scenario{.name = "selected_domain_lists_its_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
@@ -148,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "stdin_buffer_is_named_by_the_path_as_typed",
                  .files = {{"marlox-lint.toml", "threshold = 10\n"}},
                  .args = {"--format", "json", "--stdin", "--stdin-path", "./src/../buf.go"},
-                 .out = "{\n  \"thresholds\": " + thresholds(10, 10) +
+                 .out = "{\n  \"thresholds\": " + thresholds_object(10) +
                         ",\n  \"breaches\": 1,\n"
                         "  \"findings\": [\n" +
                         finding_object({"src/../buf.go", 3, 20, "big", 16}) +
