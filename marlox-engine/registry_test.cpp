@@ -6,6 +6,7 @@
 #include <set>
 
 #include "marlox-lang-go/go.h"
+#include "marlox-lang-java/java.h"
 #include "marlox-lang-php/php.h"
 #include "marlox-lang-ts/ts.h"
 #include "marlox-lang-python/python.h"
@@ -76,6 +77,13 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
       {"mod.PY", nullptr},
       {"mod.pyc", nullptr},
       {"mod.py.", nullptr},
+      {"src/main/java/App.java", &java::JAVA},
+      {"package-info.java", &java::JAVA},
+      {"App.JAVA", nullptr},
+      {"App.java~", nullptr},
+      {"App.jav", nullptr},
+      {"App.class", nullptr},
+      {".java", nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(for_path(c.path), c.expected) << testing::PrintToString(c.path);
@@ -102,8 +110,15 @@ TEST(Registry, LanguagesFollowTheListOrder) {
 }
 
 TEST(Registry, LanguageIdsAreDistinctAndHoldGo) {
+}
+
+TEST(Registry, LanguageIdsAreDistinctAndInRegistryOrder) {
   const std::vector<std::string_view> ids = language_ids();
-  EXPECT_NE(std::find(ids.begin(), ids.end(), "go"), ids.end());
+  const auto go = std::find(ids.begin(), ids.end(), "go");
+  const auto java = std::find(ids.begin(), ids.end(), "java");
+  EXPECT_NE(go, ids.end());
+  EXPECT_NE(java, ids.end());
+  EXPECT_LT(go, java);  // registry order
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(ids.front(), "php");  // first in registry order
   EXPECT_EQ(std::set<std::string_view>(ids.begin(), ids.end()).size(), ids.size());

@@ -10,7 +10,9 @@
 #   TanStack Query and Table, tRPC); javascript: the scripts of pinned lodash, webpack, eslint
 #   and three, minified ones left out.
 #   python: the standard library of the machine's python3 (without site-packages) and
-#   Django from Debian's python3-django. Each corpus is prepared once into bench-corpus-CORPUS/.
+#   Django from Debian's python3-django.
+#   java: the java.base module of the JDK's sources (Debian's openjdk-17-source).
+#   Each corpus is prepared once into bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -95,6 +97,11 @@ prepare_python() {
   copy_tree "$stdlib" "$1/stdlib" \( -name site-packages -o -name __pycache__ \) -prune -o \
     -type f \( -name '*.py' -o -name '*.pyw' \)
   copy_tree "$django" "$1/django" -name __pycache__ -prune -o -type f -name '*.py'
+}
+
+# The JDK's own sources of its base module, all of them Java files.
+prepare_java() {
+  unzip -q /usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip 'java.base/*' -d "$1"
 }
 
 scripts/setup.sh

@@ -1,0 +1,78 @@
+// Very deep Java trees are named and scored on the scanner's 256 MiB worker stacks.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+
+#include "marlox-lang-java/java_testing.h"
+
+namespace marlox::java {
+namespace {
+
+constexpr std::size_t kWorkerStack = 256u << 20;
+constexpr int kDepth = 50000;
+
+// Runs `task` on a thread with the scanner's stack size and waits for it.
+void run_on_worker_stack(std::function<void()> task) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, kWorkerStack), 0);
+  pthread_t thread;
+  auto start = [](void* argument) -> void* {
+    (*static_cast<std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, start, &task), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (int i = 0; i < times; ++i) out.append(piece);
+  return out;
+}
+
+TEST(JavaDepth, FiftyThousandLevels) {
+  struct Case {
+    const char* title;
+    std::string source;
+    std::string name;
+    std::uint32_t score;
+  };
+  const std::uint64_t if_sum = std::uint64_t{kDepth} * (kDepth + 1) / 2;
+  const Case cases[] = {
+      {"ifs in a method",
+       "class A {\n void m() {\n" + repeat("if (a) {\n", kDepth) + repeat("}\n", kDepth) + "}\n}\n",
+       "m()", static_cast<std::uint32_t>(if_sum)},
+      {"blocks in a static initializer",
+       "class A {\n static {\n" + repeat("{", kDepth) + repeat("}", kDepth) + "\n }\n}\n",
+       "<static>", 0},
+      {"lambdas returning lambdas in a field",
+       "class A {\n Supplier s = " + repeat("() -> ", kDepth) + "0;\n}\n", "s", 0},
+      {"lambdas passed to calls in a field",
+       "class A {\n Object s = " + repeat("f(() -> ", kDepth) + "0" + repeat(")", kDepth) +
+           ";\n}\n",
+       "s", 0},
+      {"parentheses in a method",
+       "class A {\n boolean m() {\n return " + repeat("(", kDepth) + "a && b" +
+           repeat(")", kDepth) + " || c;\n }\n}\n",
+       "m()", 2},
+      {"ternaries in a method",
+       "class A {\n int m() {\n return " + repeat("a ? 1 : ", kDepth) + "0;\n }\n}\n", "m()",
+       static_cast<std::uint32_t>(if_sum)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<Unit> units;
+    run_on_worker_stack([&] { units = testing::analyze_java(c.source); });
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].name, c.name);
+    EXPECT_EQ(units[0].score, c.score);
+  }
+}
+
+}  // namespace
+}  // namespace marlox::java

@@ -1,0 +1,517 @@
+#include "marlox-lang-java/java_hooks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "marlox-core/cursor_pool.h"
+#include "marlox-core/naming.h"
+#include "marlox-core/utf8.h"
+
+namespace marlox::java {
+namespace {
+
+bool is_kind(TSNode node, const char* kind) {
+  return !ts_node_is_null(node) && std::strcmp(ts_node_type(node), kind) == 0;
+}
+
+bool is_any_kind(TSNode node, std::initializer_list<const char*> kinds) {
+  return std::any_of(kinds.begin(), kinds.end(),
+                     [&](const char* kind) { return is_kind(node, kind); });
+}
+
+bool is_comment(TSNode node) {
+  return is_any_kind(node, {"line_comment", "block_comment"});
+}
+
+std::optional<TSNode> field(TSNode node, std::string_view name) {
+  if (ts_node_is_null(node)) return std::nullopt;
+  const TSNode child =
+      ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
+  if (ts_node_is_null(child)) return std::nullopt;
+  return child;
+}
+
+std::optional<TSNode> parent_of(TSNode node) {
+  if (ts_node_is_null(node)) return std::nullopt;
+  const TSNode parent = ts_node_parent(node);
+  if (ts_node_is_null(parent)) return std::nullopt;
+  return parent;
+}
+
+bool same_node(TSNode a, TSNode b) {
+  return a.id == b.id;
+}
+
+std::optional<std::string> owned_text(std::optional<TSNode> node, std::string_view source) {
+  if (!node) return std::nullopt;
+  const std::optional<std::string_view> text = node_text(*node, source);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+// The ancestors of one node, found in a single descent from the root: tree-sitter finds a
+// parent by descending from the root, so walking up step by step would repeat that work.
+class Ancestors {
+ public:
+  explicit Ancestors(TSNode node) : node_(node) {
+    if (ts_node_is_null(node)) return;
+    TSNode current = ts_tree_root_node(node.tree);
+    while (!same_node(current, node)) {
+      chain_.push_back(current);
+      current = ts_node_child_with_descendant(current, node);
+      if (ts_node_is_null(current)) break;
+    }
+  }
+
+  // The parent of the starting node or of one of its ancestors.
+  std::optional<TSNode> parent_of(TSNode node) const {
+    if (same_node(node, node_)) return nearest(chain_.size());
+    for (std::size_t i = chain_.size(); i-- > 0;) {
+      if (same_node(chain_[i], node)) return nearest(i);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<TSNode> nearest(std::size_t count) const {
+    if (count == 0) return std::nullopt;
+    return chain_[count - 1];
+  }
+
+  TSNode node_;
+  std::vector<TSNode> chain_;  // from the root down to the parent
+};
+
+// Calls `visit` with each named child of `node` in order until it answers false.
+void for_each_named_child(TSNode node, FunctionRef<bool(TSNode)> visit) {
+  if (ts_node_is_null(node) || ts_node_named_child_count(node) == 0) return;
+  ScopedCursor cursor(node);
+  if (ts_tree_cursor_goto_first_child(cursor.get())) {
+    do {
+      const TSNode child = ts_tree_cursor_current_node(cursor.get());
+      if (ts_node_is_named(child) && !visit(child)) break;
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+  }
+}
+
+std::optional<TSNode> first_named_child_not_of(TSNode node,
+                                               std::initializer_list<const char*> kinds) {
+  std::optional<TSNode> found;
+  for_each_named_child(node, [&](TSNode child) {
+    if (!is_any_kind(child, kinds)) found = child;
+    return !found;
+  });
+  return found;
+}
+
+bool has_named_child_of(TSNode node, const char* kind) {
+  bool found = false;
+  for_each_named_child(node, [&](TSNode child) {
+    found = is_kind(child, kind);
+    return !found;
+  });
+  return found;
+}
+
+// Position of `child` among the named children of `parent`, comments included.
+std::optional<std::uint32_t> named_position(TSNode parent, TSNode child) {
+  std::optional<std::uint32_t> position;
+  std::uint32_t index = 0;
+  for_each_named_child(parent, [&](TSNode candidate) {
+    if (same_node(candidate, child)) position = index;
+    ++index;
+    return !position;
+  });
+  return position;
+}
+
+std::size_t count_brackets(std::optional<TSNode> dimensions, std::string_view source) {
+  if (!dimensions) return 0;
+  const std::string_view text = node_text(*dimensions, source).value_or("");
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+}
+
+std::string with_brackets(std::string type, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) type += "[]";
+  return type;
+}
+
+// Kinds that stand around the type of a variable-arity or unreadable parameter.
+constexpr std::initializer_list<const char*> kBesideParameterType = {
+    "modifiers",           "annotation",   "marker_annotation",
+    "variable_declarator", "line_comment", "block_comment"};
+
+std::optional<std::string> spread_type(TSNode parameter, std::string_view source) {
+  const std::optional<TSNode> type = first_named_child_not_of(parameter, kBesideParameterType);
+  if (!type) return std::nullopt;
+  std::optional<std::string> text = type_text(*type, source);
+  if (text) *text += "...";
+  return text;
+}
+
+std::optional<std::string> unreadable_parameter_type(TSNode error, std::string_view source) {
+  const std::optional<TSNode> type = first_named_child_not_of(error, kBesideParameterType);
+  if (!type) return std::nullopt;
+  std::optional<std::string> text = type_text(*type, source);
+  const std::optional<std::string_view> whole = node_text(error, source);
+  if (text && whole && whole->find("...") != std::string_view::npos) *text += "...";
+  return text;
+}
+
+std::vector<std::string> parameter_types(std::optional<TSNode> parameters,
+                                         std::string_view source) {
+  std::vector<std::string> types;
+  if (!parameters) return types;
+  for_each_named_child(*parameters, [&](TSNode parameter) {
+    if (std::optional<std::string> type = parameter_type(parameter, source)) {
+      types.push_back(std::move(*type));
+    }
+    return true;
+  });
+  return types;
+}
+
+std::string parenthesized_list(const std::vector<std::string>& types) {
+  std::string list = "(";
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += types[i];
+  }
+  return list + ")";
+}
+
+// The parameters of the record a compact constructor belongs to.
+std::optional<TSNode> record_parameters(TSNode compact_constructor) {
+  const std::optional<TSNode> body = parent_of(compact_constructor);
+  const std::optional<TSNode> record = body ? parent_of(*body) : std::nullopt;
+  if (!record || !is_kind(*record, "record_declaration")) return std::nullopt;
+  return field(*record, "parameters");
+}
+
+UnitName declared_name(TSNode unit, std::optional<TSNode> parameters, std::string_view source) {
+  std::optional<std::string> name = owned_text(field(unit, "name"), source);
+  if (!name) return UnitName{"<anonymous>", std::nullopt, NameOrigin::Anonymous};
+  return UnitName{std::move(*name), parenthesized_list(parameter_types(parameters, source)),
+                  NameOrigin::Declared};
+}
+
+bool is_function_like_argument(TSNode argument) {
+  if (is_any_kind(argument, {"method_reference", "lambda_expression", "method_invocation"})) {
+    return true;
+  }
+  return is_kind(argument, "object_creation_expression") &&
+         has_named_child_of(argument, "class_body");
+}
+
+// The call or creation a lambda or anonymous class hands its binding through: the one it
+// is the only function-like argument of.
+std::optional<TSNode> call_step(const Ancestors& ancestors, TSNode arguments, TSNode current) {
+  std::optional<TSNode> first;
+  bool several = false;
+  for_each_named_child(arguments, [&](TSNode argument) {
+    if (!is_function_like_argument(argument)) return true;
+    several = first.has_value();
+    if (!first) first = argument;
+    return !several;
+  });
+  if (several || !first || !same_node(*first, current)) return std::nullopt;
+  const std::optional<TSNode> call = ancestors.parent_of(arguments);
+  if (!call || !is_any_kind(*call, {"method_invocation", "object_creation_expression"})) {
+    return std::nullopt;
+  }
+  return call;
+}
+
+bool is_child_under(TSNode parent, std::string_view name, TSNode child) {
+  const std::optional<TSNode> under = field(parent, name);
+  return under && same_node(*under, child);
+}
+
+std::optional<std::string> assigned_name_from(const Ancestors& ancestors, TSNode node,
+                                              std::string_view source) {
+  TSNode current = node;
+  for (;;) {
+    const std::optional<TSNode> parent = ancestors.parent_of(current);
+    if (!parent) return std::nullopt;
+    if (is_kind(*parent, "argument_list")) {
+      const std::optional<TSNode> call = call_step(ancestors, *parent, current);
+      if (!call) return std::nullopt;
+      current = *call;
+    } else if (is_any_kind(*parent, {"cast_expression", "parenthesized_expression"})) {
+      current = *parent;
+    } else if (is_kind(*parent, "variable_declarator") &&
+               is_child_under(*parent, "value", current)) {
+      return owned_text(field(*parent, "name"), source);
+    } else if (is_kind(*parent, "assignment_expression") &&
+               is_child_under(*parent, "right", current)) {
+      const std::optional<std::string> left = owned_text(field(*parent, "left"), source);
+      if (!left) return std::nullopt;
+      return compact(*left);
+    } else {
+      return std::nullopt;
+    }
+  }
+}
+
+// The callee part of a positional name: "new" and the created type, or the invoked
+// expression up to its arguments when that is a plain (unchained) name.
+std::optional<std::string> callee_text(TSNode call, TSNode arguments, std::string_view source) {
+  if (is_kind(call, "object_creation_expression")) {
+    const std::optional<TSNode> type = field(call, "type");
+    if (!type) return std::nullopt;
+    const std::optional<std::string> text = type_text(*type, source);
+    if (!text) return std::nullopt;
+    return "new " + *text;
+  }
+  if (!is_kind(call, "method_invocation")) return std::nullopt;
+  const std::uint32_t start = ts_node_start_byte(call);
+  const std::uint32_t end = ts_node_start_byte(arguments);
+  if (start > end || end > source.size()) return std::nullopt;
+  const std::string_view text = source.substr(start, end - start);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::string callee = compact(text);
+  if (callee.find_first_of("({") != std::string::npos) return std::nullopt;
+  return callee;
+}
+
+std::optional<std::string> positional_name_from(const Ancestors& ancestors, TSNode node,
+                                                std::string_view source) {
+  const std::optional<TSNode> arguments = ancestors.parent_of(node);
+  if (!arguments || !is_kind(*arguments, "argument_list")) return std::nullopt;
+  const std::optional<TSNode> call = ancestors.parent_of(*arguments);
+  if (!call) return std::nullopt;
+  const std::optional<std::string> callee = callee_text(*call, *arguments, source);
+  const std::optional<std::uint32_t> position = named_position(*arguments, node);
+  if (!callee || !position) return std::nullopt;
+  return *callee + "#" + std::to_string(*position);
+}
+
+// Walks up to the node a marker comment of the unit must stand next to.
+TSNode anchor_of(const Ancestors& ancestors, TSNode unit, bool follow_calls) {
+  TSNode current = unit;
+  for (;;) {
+    const std::optional<TSNode> parent = ancestors.parent_of(current);
+    if (!parent) return current;
+    if (follow_calls && is_kind(*parent, "argument_list")) {
+      if (const std::optional<TSNode> call = call_step(ancestors, *parent, current)) {
+        current = *call;
+        continue;
+      }
+    }
+    if (is_any_kind(*parent, {"cast_expression", "variable_declarator", "assignment_expression",
+                              "parenthesized_expression"})) {
+      current = *parent;
+    } else if (is_any_kind(*parent, {"field_declaration", "constant_declaration",
+                                     "expression_statement", "local_variable_declaration"})) {
+      return *parent;
+    } else {
+      return current;
+    }
+  }
+}
+
+UnitName lambda_name(TSNode lambda, std::string_view source) {
+  const Ancestors ancestors(lambda);
+  if (std::optional<std::string> name = assigned_name_from(ancestors, lambda, source)) {
+    return UnitName{std::move(*name), std::nullopt, NameOrigin::Assigned};
+  }
+  if (std::optional<std::string> name = positional_name_from(ancestors, lambda, source)) {
+    return UnitName{std::move(*name), std::nullopt, NameOrigin::Positional};
+  }
+  return UnitName{"<anonymous>", std::nullopt, NameOrigin::Anonymous};
+}
+
+std::size_t count_arguments(TSNode arguments) {
+  std::size_t count = 0;
+  for_each_named_child(arguments, [&](TSNode argument) {
+    if (!is_comment(argument)) ++count;
+    return true;
+  });
+  return count;
+}
+
+}  // namespace
+
+std::optional<std::string_view> JavaHooks::normalize_logical_operator(std::string_view op) const {
+  if (op == "&&") return "&&";
+  if (op == "||") return "||";
+  return std::nullopt;
+}
+
+bool JavaHooks::is_penalized_jump(TSNode jump, std::string_view) const {
+  return has_named_child_of(jump, "identifier");
+}
+
+std::optional<Callee> JavaHooks::resolve_callee(TSNode call) const {
+  const std::optional<TSNode> name = field(call, "name");
+  if (!name) return std::nullopt;
+  // A call through super never reaches the unit, whatever stands before super.
+  std::optional<TSNode> receiver;
+  for_each_named_child(call, [&](TSNode child) {
+    if (is_kind(child, "super")) receiver = child;
+    return !receiver;
+  });
+  if (!receiver) receiver = field(call, "object");
+  return Callee{receiver, *name};
+}
+
+UnitName JavaHooks::unit_name(TSNode unit, std::string_view source) const {
+  if (is_any_kind(unit, {"method_declaration", "constructor_declaration"})) {
+    return declared_name(unit, field(unit, "parameters"), source);
+  }
+  if (is_kind(unit, "compact_constructor_declaration")) {
+    return declared_name(unit, record_parameters(unit), source);
+  }
+  if (is_kind(unit, "static_initializer")) {
+    return UnitName{"<static>", std::nullopt, NameOrigin::Positional};
+  }
+  if (is_kind(unit, "lambda_expression")) return lambda_name(unit, source);
+  return UnitName{"<anonymous>", std::nullopt, NameOrigin::Anonymous};
+}
+
+UnitScope JavaHooks::unit_scope(TSNode, std::string_view,
+                                std::optional<std::string_view> container) const {
+  UnitScope scope;
+  scope.receivers.emplace_back("this");
+  if (container) {
+    const std::size_t separator = container->rfind("::");
+    const std::string_view last =
+        separator == std::string_view::npos ? *container : container->substr(separator + 2);
+    scope.receivers.emplace_back(last);
+    scope.receivers.push_back(std::string(last) + ".this");
+  }
+  scope.bare_calls = true;
+  return scope;
+}
+
+std::optional<std::string> JavaHooks::container_name(TSNode container,
+                                                     std::string_view source) const {
+  if (!is_kind(container, "class_body")) return owned_text(field(container, "name"), source);
+  const Ancestors ancestors(container);
+  const std::optional<TSNode> parent = ancestors.parent_of(container);
+  if (!parent) return std::nullopt;
+  if (is_kind(*parent, "enum_constant")) return owned_text(field(*parent, "name"), source);
+  if (!is_kind(*parent, "object_creation_expression")) return std::nullopt;
+  if (std::optional<std::string> name = assigned_name_from(ancestors, *parent, source)) {
+    return name;
+  }
+  return positional_name_from(ancestors, *parent, source);
+}
+
+void JavaHooks::suppression_anchors(TSNode unit, std::string_view source,
+                                    FunctionRef<void(TSNode)> visit) const {
+  // Declarations and initializer blocks stand in class bodies (or error nodes), which end
+  // the walk up at once: they are their own anchor. Only lambdas are bound to names.
+  if (!is_kind(unit, "lambda_expression")) {
+    visit(unit);
+    return;
+  }
+  const Ancestors ancestors(unit);
+  const TSNode anchor = anchor_of(ancestors, unit, false);
+  visit(anchor);
+  if (!assigned_name_from(ancestors, unit, source)) return;
+  const TSNode through_calls = anchor_of(ancestors, unit, true);
+  if (!same_node(through_calls, anchor)) visit(through_calls);
+}
+
+void JavaHooks::if_parts(TSNode node, const CompiledLanguage& compiled,
+                         FunctionRef<void(const IfPart&)> emit) const {
+  ScopedCursor cursor(node);
+  if (!ts_tree_cursor_goto_first_child(cursor.get())) return;
+  do {
+    const TSFieldId id = ts_tree_cursor_current_field_id(cursor.get());
+    const TSNode child = ts_tree_cursor_current_node(cursor.get());
+    if (id == 0 || !ts_node_is_named(child)) continue;
+    if (id == compiled.condition_field) {
+      emit(IfPart{IfPart::Kind::Condition, child});
+    } else if (id == compiled.consequence_field) {
+      emit(IfPart{IfPart::Kind::Consequence, child});
+    } else if (id == compiled.alternative_field) {
+      const bool chained = is_kind(child, "if_statement");
+      emit(IfPart{chained ? IfPart::Kind::ElseIf : IfPart::Kind::Else, child});
+    }
+  } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+}
+
+std::optional<TSNode> JavaHooks::unit_body(TSNode unit, const CompiledLanguage& compiled) const {
+  if (!is_kind(unit, "static_initializer")) return Hooks::unit_body(unit, compiled);
+  std::optional<TSNode> block;
+  for_each_named_child(unit, [&](TSNode child) {
+    if (is_kind(child, "block")) block = child;
+    return !block;
+  });
+  return block;
+}
+
+bool JavaHooks::call_reaches_unit(TSNode call, TSNode unit, std::string_view source) const {
+  if (!is_kind(unit, "method_declaration")) return false;
+  const std::optional<TSNode> parameters = field(unit, "parameters");
+  const std::optional<TSNode> arguments = field(call, "arguments");
+  if (!parameters || !arguments) return false;
+  std::size_t counted = 0;
+  bool variadic = false;
+  for_each_named_child(*parameters, [&](TSNode parameter) {
+    const std::optional<std::string> type = parameter_type(parameter, source);
+    if (type && type->ends_with("...")) {
+      variadic = true;
+    } else if (type) {
+      ++counted;
+    }
+    return true;
+  });
+  const std::size_t given = count_arguments(*arguments);
+  return variadic ? given >= counted : given == counted;
+}
+
+std::optional<std::string> parameter_type(TSNode parameter, std::string_view source) {
+  if (is_kind(parameter, "formal_parameter")) {
+    const std::optional<TSNode> type = field(parameter, "type");
+    if (!type) return std::nullopt;
+    const std::optional<std::string> text = type_text(*type, source);
+    if (!text) return std::nullopt;
+    return with_brackets(*text, count_brackets(field(parameter, "dimensions"), source));
+  }
+  if (is_kind(parameter, "spread_parameter")) return spread_type(parameter, source);
+  if (is_kind(parameter, "ERROR")) return unreadable_parameter_type(parameter, source);
+  return std::nullopt;
+}
+
+std::optional<std::string> type_text(TSNode type, std::string_view source) {
+  if (is_any_kind(type, {"generic_type", "annotated_type"})) {
+    const std::optional<TSNode> inner =
+        first_named_child_not_of(type, {"annotation", "marker_annotation", "type_arguments"});
+    if (!inner) return std::nullopt;
+    return type_text(*inner, source);
+  }
+  if (is_kind(type, "array_type")) {
+    const std::optional<TSNode> element = field(type, "element");
+    const std::optional<TSNode> dimensions = field(type, "dimensions");
+    if (!element || !dimensions) return std::nullopt;
+    const std::optional<std::string> text = type_text(*element, source);
+    if (!text) return std::nullopt;
+    return with_brackets(*text, count_brackets(dimensions, source));
+  }
+  if (is_kind(type, "scoped_type_identifier")) {
+    std::optional<TSNode> last;
+    for_each_named_child(type, [&](TSNode child) {
+      if (is_kind(child, "type_identifier")) last = child;
+      return true;
+    });
+    return owned_text(last, source);
+  }
+  const std::optional<std::string_view> text = node_text(type, source);
+  if (!text) return std::nullopt;
+  return compact(*text);
+}
+
+std::optional<std::string> assigned_name(TSNode node, std::string_view source) {
+  return assigned_name_from(Ancestors(node), node, source);
+}
+
+std::optional<std::string> positional_name(TSNode node, std::string_view source) {
+  return positional_name_from(Ancestors(node), node, source);
+}
+
+}  // namespace marlox::java
