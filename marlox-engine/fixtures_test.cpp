@@ -178,6 +178,21 @@ TEST_P(Fixture, RecordsMatch) {
       << "fixture " << fixture;
 }
 
+// The explanation comes from the walk that scores, so it must account for every point.
+TEST_P(Fixture, IncrementsAddUpToScores) {
+  const fs::path& fixture = GetParam();
+  const LanguageDescriptor* language = for_path(fixture);
+  ASSERT_NE(language, nullptr) << "no language handles " << fixture;
+  const std::string text = read_all(fixture);
+  Parsers parsers;
+  std::vector<std::string> warnings;
+  for (const Unit& unit : score_source(parsers, *language, text, true, "", warnings, true)) {
+    std::uint64_t sum = 0;
+    for (const Increment& increment : unit.increments) sum += increment.increment;
+    EXPECT_EQ(sum, unit.score) << fixture << ": " << qualified_name(unit);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, Fixture, ::testing::ValuesIn(fixture_files()),
                          [](const auto& info) { return test_name(info.param); });
 
