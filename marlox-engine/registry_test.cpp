@@ -6,6 +6,7 @@
 #include <set>
 
 #include "marlox-lang-go/go.h"
+#include "marlox-lang-ts/ts.h"
 
 namespace marlox {
 namespace {
@@ -39,10 +40,40 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
       {"src/main.go/..", nullptr},
       {"bad\xFF.go", nullptr},     // not UTF-8
       {"dir\xFF/ok.go", &go::GO},  // only the file name must be UTF-8
+      {"src/app.ts", &ts::TYPESCRIPT},
+      {"src/app.mts", &ts::TYPESCRIPT},
+      {"src/app.cts", &ts::TYPESCRIPT},
+      {"src/types.d.ts", nullptr},  // declaration files are never scored
+      {"src/types.d.mts", nullptr},
+      {"src/types.d.cts", nullptr},
+      {"src/d.ts", &ts::TYPESCRIPT},
+      {"src/types.d.ts/", nullptr},
+      {"App.Ts", nullptr},
+      {"lib/app.js", &ts::TSX},
+      {"lib/app.mjs", &ts::TSX},
+      {"lib/app.cjs", &ts::TSX},
+      {"view.jsx", &ts::TSX},
+      {"view.tsx", &ts::TSX},
+      {"types.d.tsx", &ts::TSX},  // only minified scripts are unscored in this dialect
+      {"dist/app.min.js", nullptr},
+      {"dist/app.min.mjs", nullptr},
+      {"dist/app.min.cjs", nullptr},
+      {"dist/app.min.jsx", &ts::TSX},
+      {"dist/min.js", &ts::TSX},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(for_path(c.path), c.expected) << testing::PrintToString(c.path);
   }
+}
+
+TEST(Registry, BothTypeScriptDialectsReportOneLanguageId) {
+  EXPECT_EQ(for_path("a.ts")->spec().name, "typescript");
+  EXPECT_EQ(for_path("a.js")->spec().name, "typescript");
+  const std::vector<std::string_view> ids = language_ids();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "typescript"), 1);
+  // The TypeScript dialects stand before Go in the registry.
+  EXPECT_LT(std::find(ids.begin(), ids.end(), "typescript"),
+            std::find(ids.begin(), ids.end(), "go"));
 }
 
 TEST(Registry, LanguageIdsAreDistinctAndHoldGo) {

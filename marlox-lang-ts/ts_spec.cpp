@@ -1,0 +1,72 @@
+#include <array>
+
+#include "marlox-lang-ts/ts.h"
+#include "marlox-lang-ts/ts_hooks.h"
+
+namespace marlox::ts {
+namespace {
+
+constexpr std::array<std::string_view, 7> kUnits = {
+    "function_declaration", "generator_function_declaration",
+    "function_expression",  "generator_function",
+    "arrow_function",       "method_definition",
+    "class_static_block"};
+constexpr std::array<std::string_view, 8> kContainers = {"class_declaration",
+                                                         "abstract_class_declaration",
+                                                         "class",
+                                                         "interface_declaration",
+                                                         "enum_declaration",
+                                                         "internal_module",
+                                                         "module",
+                                                         "object"};
+constexpr std::array<std::string_view, 1> kIfs = {"if_statement"};
+constexpr std::array<std::string_view, 1> kElses = {"else_clause"};
+constexpr std::array<std::string_view, 7> kControls = {
+    "ternary_expression", "switch_statement", "for_statement", "for_in_statement",
+    "while_statement",    "do_statement",     "catch_clause"};
+constexpr std::array<std::string_view, 2> kJumps = {"break_statement", "continue_statement"};
+constexpr std::array<std::string_view, 1> kLogicals = {"binary_expression"};
+constexpr std::array<std::string_view, 1> kGrouping = {"parenthesized_expression"};
+constexpr std::array<std::string_view, 1> kCalls = {"call_expression"};
+constexpr std::array<std::string_view, 1> kTrivia = {"comment"};
+constexpr std::array<std::string_view, 1> kDecorations = {"decorator"};
+constexpr std::array<std::string_view, 1> kPreamble = {"hash_bang_line"};
+constexpr std::array<std::string_view, 6> kHeaderFields = {"condition", "value", "initializer",
+                                                           "increment", "left",  "right"};
+
+}  // namespace
+
+constinit const TsHooks HOOKS;
+
+constinit const LanguageSpec SPEC{
+    .name = "typescript",
+    .units = kUnits,
+    .containers = kContainers,
+    .nesting = kUnits,
+    .ifs = kIfs,
+    .else_ifs = {},
+    .elses = kElses,
+    .controls = kControls,
+    .jumps = kJumps,
+    .gotos = {},
+    .logicals = kLogicals,
+    .grouping = kGrouping,
+    .calls = kCalls,
+    .trivia = kTrivia,
+    .decorations = kDecorations,
+    .preamble = kPreamble,
+    .name_field = "name",
+    .body_field = "body",
+    .condition_field = "condition",
+    .consequence_field = "consequence",
+    .alternative_field = "alternative",
+    .left_field = "left",
+    .right_field = "right",
+    .operator_field = "operator",
+    .header_fields = kHeaderFields,
+    .else_body_field = std::nullopt,
+    .hooks = HOOKS,
+    .optional_kinds = {},
+};
+
+}  // namespace marlox::ts
