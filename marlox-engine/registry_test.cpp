@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "marlox-lang-go/go.h"
 #include "marlox-lang-ts/ts.h"
+#include "marlox-lang-vue/vue.h"
 
 namespace marlox {
 namespace {
@@ -60,6 +62,10 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
       {"dist/app.min.cjs", nullptr},
       {"dist/app.min.jsx", &ts::TSX},
       {"dist/min.js", &ts::TSX},
+      {"src/components/Card.vue", &vue::VUE},
+      {"Card.min.vue", &vue::VUE},
+      {"Card.VUE", nullptr},
+      {"Card.vue.bak", nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(for_path(c.path), c.expected) << testing::PrintToString(c.path);
@@ -74,6 +80,15 @@ TEST(Registry, BothTypeScriptDialectsReportOneLanguageId) {
   // The TypeScript dialects stand before Go in the registry.
   EXPECT_LT(std::find(ids.begin(), ids.end(), "typescript"),
             std::find(ids.begin(), ids.end(), "go"));
+}
+
+TEST(Registry, VueStandsBetweenTypeScriptAndGo) {
+  EXPECT_EQ(for_path("Card.vue")->spec().name, "vue");
+  const std::vector<std::string_view> ids = language_ids();
+  const auto vue = std::find(ids.begin(), ids.end(), "vue");
+  ASSERT_NE(vue, ids.end());
+  EXPECT_EQ(std::prev(vue), std::find(ids.begin(), ids.end(), "typescript"));
+  EXPECT_EQ(std::next(vue), std::find(ids.begin(), ids.end(), "go"));
 }
 
 TEST(Registry, LanguageIdsAreDistinctAndHoldGo) {
