@@ -1,27 +1,50 @@
 #!/usr/bin/env bash
-# Measures scan throughput on a large corpus nobody here wrote: the Go standard library
-# (Debian's golang-1.19-src), copied without its testdata directories into bench-corpus/.
-# Usage: scripts/bench.sh [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
+# Measures scan throughput on a large corpus nobody here wrote, against the raw pass of the
+# grammars over the same files (see marlox-engine/bench/scan_bench.cpp).
+# Usage: scripts/bench.sh [CORPUS] [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
+#   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
+#   testdata directories. Each corpus is prepared once into bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-source_dir=$(scripts/go-src.sh)
-corpus=bench-corpus
+corpus_name=go
+if [ $# -gt 0 ] && ! [[ $1 =~ ^[0-9]+$ ]]; then
+  corpus_name=$1
+  shift
+fi
+repetitions=${1:-3}
 build_dir=${MARLOX_BUILD_DIR:-build}
 
+# Copies the files matching the find expression after the source directory, keeping their
+# relative paths.
+copy_tree() {
+  local source_dir=$1 target=$2
+  shift 2
+  (cd "$source_dir" && find . "$@" -print0 | xargs -0 cp --parents -t "$target")
+}
+
 # Only the Go files count, and testdata holds deliberately odd inputs, not library code.
+prepare_go() {
+  local source_dir
+  source_dir=$(scripts/go-src.sh)
+  copy_tree "$source_dir" "$1" -name testdata -prune -o -type f -name '*.go'
+}
+
+scripts/setup.sh
+corpus=bench-corpus-$corpus_name
 if ! [ -f "$corpus/.complete" ]; then
-  echo "bench: preparing $corpus from $source_dir"
+  if ! declare -F "prepare_$corpus_name" >/dev/null; then
+    echo "bench: unknown corpus $corpus_name" >&2
+    exit 2
+  fi
+  echo "bench: preparing $corpus"
   rm -rf "$corpus"
   mkdir -p "$corpus"
-  target="$PWD/$corpus"
-  (cd "$source_dir" && find . -name testdata -prune -o -type f -name '*.go' -print0 |
-    xargs -0 cp --parents -t "$target")
+  "prepare_$corpus_name" "$PWD/$corpus"
   touch "$corpus/.complete"
 fi
-echo "bench: $(find "$corpus" -name '*.go' | wc -l) files, $(du -sh "$corpus" | cut -f1)"
+echo "bench: $corpus_name, $(find "$corpus" -type f ! -name .complete | wc -l) files, $(du -sh "$corpus" | cut -f1)"
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build_dir" --parallel 2 --target scan_bench
-"$build_dir/marlox-engine/scan_bench" "$corpus" "${1:-3}"
+"$build_dir/marlox-engine/scan_bench" "$corpus" "$repetitions"

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,9 +30,6 @@
 #include "marlox-engine/registry.h"
 #include "marlox-engine/scan.h"
 #include "marlox-engine/workspace.h"
-#include "marlox-lang-go/go.h"
-
-extern "C" const TSLanguage* tree_sitter_go(void);
 
 namespace fs = std::filesystem;
 
@@ -92,32 +90,25 @@ std::string read_all(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The Go files below `corpus`, as a plain recursive listing (hidden entries and ignore
-// files do not matter for a prepared corpus).
-std::vector<fs::path> list_go_files(const fs::path& corpus) {
+// The supported files below `corpus`, as a plain recursive listing (hidden entries and
+// ignore files do not matter for a prepared corpus).
+std::vector<fs::path> list_supported_files(const fs::path& corpus) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".go") files.push_back(entry.path());
+    if (entry.is_regular_file() && marlox::for_path(entry.path())) files.push_back(entry.path());
   }
+  std::sort(files.begin(), files.end());
   return files;
 }
 
-// The files that a scan parses: the Go files that are not generated.
+// The files that a scan parses: the supported files that are not generated.
 std::vector<fs::path> list_parsed_files(const fs::path& corpus) {
-  std::vector<fs::path> files = list_go_files(corpus);
-  std::erase_if(files,
-                [](const fs::path& path) { return marlox::go::is_generated(read_all(path)); });
+  std::vector<fs::path> files = list_supported_files(corpus);
+  std::erase_if(files, [](const fs::path& path) {
+    return marlox::for_path(path)->is_generated(read_all(path));
+  });
   return files;
 }
-
-struct Parser {
-  TSParser* parser = ts_parser_new();
-  Parser() { ts_parser_set_language(parser, tree_sitter_go()); }
-  Parser(Parser&& other) noexcept : parser(std::exchange(other.parser, nullptr)) {}
-  ~Parser() {
-    if (parser) ts_parser_delete(parser);
-  }
-};
 
 std::size_t visit_every_node(TSTree* tree) {
   TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
@@ -141,6 +132,30 @@ std::size_t visit_every_node(TSTree* tree) {
   return nodes;
 }
 
+// Parses `text` restricted to `ranges` (none: the whole text) and visits every node once.
+std::size_t parse_and_visit(TSParser* parser, const std::string& text,
+                            const std::vector<TSRange>& ranges) {
+  ts_parser_set_included_ranges(parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()));
+  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(),
+                                        static_cast<std::uint32_t>(text.size()));
+  const std::size_t count = tree ? visit_every_node(tree) : 0;
+  ts_tree_delete(tree);
+  return count;
+}
+
+// What any tool built on these grammars must do for one file: read it, find its code
+// regions (host files such as Vue components), parse each and walk it once.
+std::size_t raw_pass(marlox::Parsers& parsers, const fs::path& path) {
+  const std::string text = read_all(path);
+  const marlox::LanguageDescriptor& language = *marlox::for_path(path);
+  const std::optional<marlox::Extraction> extraction = language.extract(text);
+  if (!extraction) return parse_and_visit(parsers.get(language.compiled()), text, {});
+  std::size_t count = 0;
+  TSParser* parser = parsers.get(*extraction->compiled);
+  for (const TSRange& region : extraction->regions) count += parse_and_visit(parser, text, {region});
+  return count;
+}
+
 Measurement measure_raw(const fs::path& corpus, std::size_t workers) {
   Measurement m;
   const std::vector<fs::path> files = list_parsed_files(corpus);
@@ -148,15 +163,8 @@ Measurement measure_raw(const fs::path& corpus, std::size_t workers) {
   add_usage(before);
   const auto start = std::chrono::steady_clock::now();
   const auto nodes = marlox::pool::map(
-      files, workers, [] { return Parser(); },
-      [](Parser& state, const fs::path& path) {
-        const std::string text = read_all(path);
-        TSTree* tree = ts_parser_parse_string(state.parser, nullptr, text.data(),
-                                              static_cast<std::uint32_t>(text.size()));
-        const std::size_t count = tree ? visit_every_node(tree) : 0;
-        ts_tree_delete(tree);
-        return count;
-      });
+      files, workers, [] { return marlox::Parsers(); },
+      [](marlox::Parsers& parsers, const fs::path& path) { return raw_pass(parsers, path); });
   m.seconds = seconds_since(start);
   m.files = nodes.size();
   m.ok = true;
@@ -167,7 +175,7 @@ Measurement measure_raw(const fs::path& corpus, std::size_t workers) {
 
 std::size_t corpus_bytes(const fs::path& corpus) {
   std::size_t bytes = 0;
-  for (const auto& path : list_go_files(corpus)) bytes += fs::file_size(path);
+  for (const auto& path : list_supported_files(corpus)) bytes += fs::file_size(path);
   return bytes;
 }
 
@@ -218,7 +226,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::size_t bytes = corpus_bytes(corpus);
-  std::printf("corpus %s: %.1f MB of Go, best of %d\n", corpus.c_str(), bytes / 1e6, repetitions);
+  std::printf("corpus %s: %.1f MB of supported files, best of %d\n", corpus.c_str(), bytes / 1e6, repetitions);
 
   double scan_one = 0;
   for (const std::size_t workers : worker_counts) {
