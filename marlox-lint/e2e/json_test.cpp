@@ -52,12 +52,29 @@ std::string json_array(const std::vector<Item>& items, Render render) {
   return text + "\n  ]";
 }
 
-std::string document(int go_threshold, int breaches, const std::vector<FindingText>& findings,
-                     const std::vector<LooseText>& loose = {}) {
-  return "{\n  \"thresholds\": {\n    \"go\": " + std::to_string(go_threshold) +
-         "\n  },\n  \"breaches\": " + std::to_string(breaches) +
+// The start of the document up to its "thresholds" object: every language id in key
+// order, Go with its own threshold and the others with theirs.
+std::string thresholds(int go, int others) {
+  const std::string other = std::to_string(others);
+  return "{\n  \"thresholds\": {\n    \"go\": " + std::to_string(go) +
+         ",\n    \"typescript\": " + other + ",\n    \"vue\": " + other + "\n  },";
+}
+
+std::string thresholds(int threshold) {
+  return thresholds(threshold, threshold);
+}
+
+std::string document_after(const std::string& thresholds_text, int breaches,
+                           const std::vector<FindingText>& findings,
+                           const std::vector<LooseText>& loose = {}) {
+  return thresholds_text + "\n  \"breaches\": " + std::to_string(breaches) +
          ",\n  \"findings\": " + json_array(findings, finding_object) +
          ",\n  \"loose_entries\": " + json_array(loose, loose_object) + "\n}\n";
+}
+
+std::string document(int threshold, int breaches, const std::vector<FindingText>& findings,
+                     const std::vector<LooseText>& loose = {}) {
+  return document_after(thresholds(threshold), breaches, findings, loose);
 }
 
 const std::string BIG_AND_SMALL =
@@ -91,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "over_per_language_after_overall",
                  .files = {{"a.go", BIG_AND_SMALL}},
                  .args = {"--format", "json", "--over", "20", "--over", "go=10"},
-                 .out = document(10, 1, {{"{root}/a.go", 3, 20, "big", 16}}),
+                 .out = document_after(thresholds(10, 20), 1, {{"{root}/a.go", 3, 20, "big", 16}}),
                  .status = 1},
         Scenario{.name = "selected_domain_lists_its_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
@@ -139,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "stdin_buffer_is_named_by_the_path_as_typed",
                  .files = {{"marlox-lint.toml", "threshold = 10\n"}},
                  .args = {"--format", "json", "--stdin", "--stdin-path", "./src/../buf.go"},
-                 .out = "{\n  \"thresholds\": {\n    \"go\": 10\n  },\n  \"breaches\": 1,\n"
+                 .out = thresholds(10) +
+                        "\n  \"breaches\": 1,\n"
                         "  \"findings\": [\n" +
                         finding_object({"src/../buf.go", 3, 20, "big", 16}) +
                         "\n  ],\n  \"loose_entries\": []\n}\n",
