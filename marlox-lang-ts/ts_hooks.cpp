@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
 
 namespace marlox::ts {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "marlox-lang-ts/ts_hooks.h"
+#include "marlox-lang-ts/ts_testing.h"
 
 namespace marlox::ts {
 namespace {
@@ -51,6 +56,29 @@ TEST(TsDialect, ConcurrentFirstUsersShareOneCompilation) {
   EXPECT_EQ(seen[0], seen[2]);
   EXPECT_EQ(seen[1], seen[3]);
   EXPECT_NE(seen[0], seen[1]);
+}
+
+std::string read_fixture(std::string_view name) {
+  const char* root = std::getenv("MARLOX_SOURCE_DIR");
+  const std::filesystem::path path =
+      std::filesystem::path(root ? root : ".") / "marlox-lang-ts" / "fixtures" / name;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The TypeScript fixtures that use no angle-bracket type assertions are valid TSX too, and
+// both grammars must give them the same records.
+TEST(TsDialect, BothGrammarsScoreSharedSourceAlike) {
+  for (std::string_view name : {"classes.ts", "control.ts", "namespaces.ts", "markers.ts"}) {
+    const std::string source = read_fixture(name);
+    ASSERT_FALSE(source.empty()) << name;
+    const std::vector<Unit> typescript = testing::analyze_ts(source, compiled_typescript());
+    const std::vector<Unit> tsx = testing::analyze_ts(source, compiled_tsx());
+    EXPECT_FALSE(typescript.empty()) << name;
+    EXPECT_EQ(typescript, tsx) << name;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 # grammars over the same files (see marlox-engine/bench/scan_bench.cpp).
 # Usage: scripts/bench.sh [CORPUS] [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
 #   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
-#   testdata directories. Each corpus is prepared once into bench-corpus-CORPUS/.
+#   testdata directories; typescript: the .ts sources of pinned npm packages that ship them
+#   (rxjs, effect, mobx, immer, Redux Toolkit, TanStack Query and Table, tRPC); javascript:
+#   the scripts of pinned lodash, webpack, eslint and three, minified ones left out. Each
+#   corpus is prepared once into bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +31,42 @@ prepare_go() {
   local source_dir
   source_dir=$(scripts/go-src.sh)
   copy_tree "$source_dir" "$1" -name testdata -prune -o -type f -name '*.go'
+}
+
+# Fetches pinned npm packages with `npm pack` (their scripts never run) and unpacks each
+# into a directory of its own under the scratch directory.
+unpack_npm() {
+  local scratch=$1
+  shift
+  (
+    cd "$scratch"
+    for package in "$@"; do npm pack --ignore-scripts --silent "$package" >/dev/null; done
+    for tarball in *.tgz; do
+      mkdir "${tarball%.tgz}"
+      tar xzf "$tarball" -C "${tarball%.tgz}"
+      rm "$tarball"
+    done
+  )
+}
+
+# Declaration files are not scored, so only sources count.
+prepare_typescript() {
+  local scratch
+  scratch=$(mktemp -d)
+  unpack_npm "$scratch" rxjs@7.8.1 effect@3.10.0 mobx@6.13.5 immer@10.1.1 @reduxjs/toolkit@2.3.0 \
+    @tanstack/query-core@5.59.0 @tanstack/table-core@8.20.5 @trpc/server@10.45.2
+  copy_tree "$scratch" "$1" -type f -name '*.ts' ! -name '*.d.ts'
+  rm -rf "$scratch"
+}
+
+# Minified scripts are not scored, so they are left out.
+prepare_javascript() {
+  local scratch
+  scratch=$(mktemp -d)
+  unpack_npm "$scratch" lodash@4.17.21 webpack@5.95.0 eslint@9.13.0 three@0.169.0
+  copy_tree "$scratch" "$1" -type f \( -name '*.js' -o -name '*.mjs' -o -name '*.cjs' \) \
+    ! -name '*.min.js' ! -name '*.min.mjs' ! -name '*.min.cjs'
+  rm -rf "$scratch"
 }
 
 scripts/setup.sh

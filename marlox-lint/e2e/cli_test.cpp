@@ -16,7 +16,8 @@ Outcome run_in_empty_dir(std::vector<std::string> args) {
 TEST(CommandLine, HelpNamesTheLanguagesOfThisBuild) {
   const Outcome outcome = run_in_empty_dir({"--help"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.out.find("Restrict the scan to these languages (`typescript`, `vue`, `go`)"),
+  EXPECT_NE(outcome.out.find("Restrict the scan to these languages (" +
+                             joined_language_ids(", ", "`") + ")"),
             std::string::npos)
       << outcome.out;
   EXPECT_EQ(outcome.err, "");

@@ -1,6 +1,8 @@
 // The JSON report end to end: the exact document, and that it parses as JSON.
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,29 +54,26 @@ std::string json_array(const std::vector<Item>& items, Render render) {
   return text + "\n  ]";
 }
 
-// The start of the document up to its "thresholds" object: every language id in key
-// order, Go with its own threshold and the others with theirs.
-std::string thresholds(int go, int others) {
-  const std::string other = std::to_string(others);
-  return "{\n  \"thresholds\": {\n    \"go\": " + std::to_string(go) +
-         ",\n    \"typescript\": " + other + ",\n    \"vue\": " + other + "\n  },";
+// The thresholds object: every language of this build in byte order of the ids, each at
+// `threshold` but Go at `go`.
+std::string thresholds(int threshold, std::optional<int> go = std::nullopt) {
+  std::vector<std::string_view> ids = language_ids();
+  std::sort(ids.begin(), ids.end());
+  std::string text = "{";
+  for (std::string_view id : ids) {
+    const int value = id == "go" && go ? *go : threshold;
+    text += std::string(text.size() > 1 ? "," : "") + "\n    \"" + std::string(id) +
+            "\": " + std::to_string(value);
+  }
+  return text + "\n  }";
 }
 
-std::string thresholds(int threshold) {
-  return thresholds(threshold, threshold);
-}
-
-std::string document_after(const std::string& thresholds_text, int breaches,
-                           const std::vector<FindingText>& findings,
-                           const std::vector<LooseText>& loose = {}) {
-  return thresholds_text + "\n  \"breaches\": " + std::to_string(breaches) +
+std::string document(const std::string& thresholds, int breaches,
+                     const std::vector<FindingText>& findings,
+                     const std::vector<LooseText>& loose = {}) {
+  return "{\n  \"thresholds\": " + thresholds + ",\n  \"breaches\": " + std::to_string(breaches) +
          ",\n  \"findings\": " + json_array(findings, finding_object) +
          ",\n  \"loose_entries\": " + json_array(loose, loose_object) + "\n}\n";
-}
-
-std::string document(int threshold, int breaches, const std::vector<FindingText>& findings,
-                     const std::vector<LooseText>& loose = {}) {
-  return document_after(thresholds(threshold), breaches, findings, loose);
 }
 
 const std::string BIG_AND_SMALL =
@@ -97,18 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "clean_run",
                  .files = {{"a.go", go_file({go_func("small", 3)})}},
                  .args = {"--format", "json"},
-                 .out = document(15, 0, {})},
+                 .out = document(thresholds(15), 0, {})},
         Scenario{.name = "all_lists_every_unit_and_counts_breaches",
                  .files = {{"a.go", BIG_AND_SMALL}},
                  .args = {"--format", "json", "--all"},
-                 .out = document(15, 1,
+                 .out = document(thresholds(15), 1,
                                  {{"{root}/a.go", 3, 20, "big", 16},
                                   {"{root}/a.go", 22, 26, "small", 3}}),
                  .status = 1},
         Scenario{.name = "over_per_language_after_overall",
                  .files = {{"a.go", BIG_AND_SMALL}},
                  .args = {"--format", "json", "--over", "20", "--over", "go=10"},
-                 .out = document_after(thresholds(10, 20), 1, {{"{root}/a.go", 3, 20, "big", 16}}),
+                 .out = document(thresholds(20, 10), 1, {{"{root}/a.go", 3, 20, "big", 16}}),
                  .status = 1},
         Scenario{.name = "selected_domain_lists_its_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
@@ -116,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                            {"svc/api/a.go", EIGHT},
                            {"svc/web/b.go", EIGHT}},
                  .args = {"--format", "json", "--domain", "svc/api"},
-                 .out = document(7, 1, {{"{root}/svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
+                 .out = document(thresholds(7), 1,
+                                 {{"{root}/svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
                  .status = 1},
         Scenario{.name = "two_domains_list_the_root_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
@@ -124,28 +124,31 @@ INSTANTIATE_TEST_SUITE_P(
                            {"svc/api/a.go", EIGHT},
                            {"svc/web/b.go", EIGHT}},
                  .args = {"--format", "json"},
-                 .out = document(15, 1, {{"{root}/svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
+                 .out = document(thresholds(15), 1,
+                                 {{"{root}/svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
                  .status = 1},
         Scenario{.name = "the_only_scanned_domain_lists_its_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
                            {"svc/api/marlox-lint.toml", "threshold = 7\n"},
                            {"svc/api/a.go", EIGHT}},
                  .args = {"--format", "json", "svc/api"},
-                 .out = document(7, 1, {{"{root}/svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
+                 .out = document(thresholds(7), 1,
+                                 {{"{root}/svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
                  .status = 1},
-        Scenario{.name = "workspace_baseline_loose_entry_has_no_domain",
-                 .files = {{"a.go", BIG_AND_SMALL},
-                           {"base.json", baseline_text({{"a.go", {{"big", 16}, {"gone", 20}}}})}},
-                 .args = {"--format", "json", "--baseline", "base.json"},
-                 .out = document(15, 0, {}, {{"null", "a.go", "gone", 20, "unmatched"}}),
-                 .err = "baseline: a.go: gone is baselined at 20 but matched nothing in this "
-                        "scan\n"},
+        Scenario{
+            .name = "workspace_baseline_loose_entry_has_no_domain",
+            .files = {{"a.go", BIG_AND_SMALL},
+                      {"base.json", baseline_text({{"a.go", {{"big", 16}, {"gone", 20}}}})}},
+            .args = {"--format", "json", "--baseline", "base.json"},
+            .out = document(thresholds(15), 0, {}, {{"null", "a.go", "gone", 20, "unmatched"}}),
+            .err = "baseline: a.go: gone is baselined at 20 but matched nothing in this "
+                   "scan\n"},
         Scenario{.name = "loose_entries_carry_scores_and_thresholds",
                  .files = {{"a.go", BIG_AND_SMALL},
                            {".marlox-lint-baseline.json",
                             baseline_text({{"a.go", {{"big", 20}, {"small", 4}}}})}},
                  .args = {"--format", "json", "--strict-baseline"},
-                 .out = document(15, 0, {},
+                 .out = document(thresholds(15), 0, {},
                                  {{"\"root\"", "a.go", "big", 20, "lower", "16", "null", true},
                                   {"\"root\"", "a.go", "small", 4, "not_over_threshold", "3", "15",
                                    true}}),
@@ -156,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "stdin_buffer_is_named_by_the_path_as_typed",
                  .files = {{"marlox-lint.toml", "threshold = 10\n"}},
                  .args = {"--format", "json", "--stdin", "--stdin-path", "./src/../buf.go"},
-                 .out = thresholds(10) +
-                        "\n  \"breaches\": 1,\n"
+                 .out = "{\n  \"thresholds\": " + thresholds(10) +
+                        ",\n  \"breaches\": 1,\n"
                         "  \"findings\": [\n" +
                         finding_object({"src/../buf.go", 3, 20, "big", 16}) +
                         "\n  ],\n  \"loose_entries\": []\n}\n",
