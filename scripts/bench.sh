@@ -5,8 +5,10 @@
 #   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
 #   testdata directories; typescript: the .ts sources of pinned npm packages that ship them
 #   (rxjs, effect, mobx, immer, Redux Toolkit, TanStack Query and Table, tRPC); javascript:
-#   the scripts of pinned lodash, webpack, eslint and three, minified ones left out. Each
-#   corpus is prepared once into bench-corpus-CORPUS/.
+#   the scripts of pinned lodash, webpack, eslint and three, minified ones left out; vue: the
+#   single-file components of pinned PrimeVue, Nuxt UI, VitePress, Slidev's client,
+#   vue-good-table-next and vue-multiselect. Each corpus is prepared once into
+#   bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -66,6 +68,16 @@ prepare_javascript() {
   unpack_npm "$scratch" lodash@4.17.21 webpack@5.95.0 eslint@9.13.0 three@0.169.0
   copy_tree "$scratch" "$1" -type f \( -name '*.js' -o -name '*.mjs' -o -name '*.cjs' \) \
     ! -name '*.min.js' ! -name '*.min.mjs' ! -name '*.min.cjs'
+  rm -rf "$scratch"
+}
+
+# Components only; hidden directories (project templates) are left out as a scan skips them.
+prepare_vue() {
+  local scratch
+  scratch=$(mktemp -d)
+  unpack_npm "$scratch" primevue@5.0.2 @nuxt/ui@4.11.2 vitepress@1.6.4 @slidev/client@53.0.0 \
+    vue-good-table-next@0.2.2 vue-multiselect@3.5.0
+  copy_tree "$scratch" "$1" -path '*/.*' -prune -o -type f -name '*.vue'
   rm -rf "$scratch"
 }
 
