@@ -1,5 +1,6 @@
 #include "marlox-core/collect.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -14,8 +15,8 @@ namespace {
 // Finds, names, marks and scores the units of one tree.
 class Collector {
  public:
-  Collector(const CompiledLanguage& compiled, std::string_view source)
-      : compiled_(compiled), hooks_(compiled.spec->hooks), source_(source) {}
+  Collector(const CompiledLanguage& compiled, std::string_view source, bool explain)
+      : compiled_(compiled), hooks_(compiled.spec->hooks), source_(source), explain_(explain) {}
 
   void collect_units(TSNode node, const std::optional<std::string>& path) {
     if (ts_node_named_child_count(node) == 0) return;
@@ -36,8 +37,9 @@ class Collector {
   void add_toplevel(const TSTree* tree) {
     const TSNode root = ts_tree_root_node(tree);
     const UnitScope no_scope;
-    const WalkContext context{std::nullopt, compiled_, source_, kToplevelName,
-                              no_scope,     true,      cursors_};
+    std::vector<Increment> increments;
+    const WalkContext context{std::nullopt, compiled_, source_,  kToplevelName,
+                              no_scope,     true,      cursors_, sink(increments)};
     std::uint32_t score = 0;
     walk_children(root, 0, context, score);
     if (score == 0) return;
@@ -50,6 +52,7 @@ class Collector {
     unit.end_line = last_line(root, unit.line);
     unit.score = score;
     unit.origin = NameOrigin::Toplevel;
+    unit.increments = in_source_order(std::move(increments));
     units_.push_back(std::move(unit));
   }
 
@@ -115,7 +118,9 @@ class Collector {
     hooks_.suppression_anchors(node, source_, finder);
     if (finder.hit()) used_.insert(finder.hit()->comment);
 
-    const WalkContext context{node, compiled_, source_, name.name, scope, false, cursors_};
+    std::vector<Increment> increments;
+    const WalkContext context{node,  compiled_, source_,  name.name,
+                              scope, false,     cursors_, sink(increments)};
     std::uint32_t score = 0;
     walk(*body, 0, context, score);
 
@@ -129,7 +134,23 @@ class Collector {
     unit.end_line = last_line(node, unit.line);
     unit.score = score;
     unit.origin = name.origin;
+    unit.increments = in_source_order(std::move(increments));
     units_.push_back(std::move(unit));
+  }
+
+  // Where a walk records its increments: nowhere unless explaining.
+  std::vector<Increment>* sink(std::vector<Increment>& increments) const {
+    return explain_ ? &increments : nullptr;
+  }
+
+  // The walk meets an if before its condition but the operands of a boolean sequence
+  // after its operators; readers want the order of the text.
+  static std::vector<Increment> in_source_order(std::vector<Increment>&& increments) {
+    std::stable_sort(increments.begin(), increments.end(),
+                     [](const Increment& a, const Increment& b) {
+                       return std::pair(a.line, a.column) < std::pair(b.line, b.column);
+                     });
+    return std::move(increments);
   }
 
   // A region of a host file starts at its own first line.
@@ -144,6 +165,7 @@ class Collector {
   const CompiledLanguage& compiled_;
   const Hooks& hooks_;
   std::string_view source_;
+  bool explain_;
   CursorPool cursors_;
   std::vector<Frame> frames_;
   std::vector<TSNode> trail_;
@@ -154,15 +176,16 @@ class Collector {
 }  // namespace
 
 std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
-                          const CompiledLanguage& compiled, bool toplevel) {
-  std::vector<Unit> units = analyze_unnumbered(tree, source, compiled, toplevel);
+                          const CompiledLanguage& compiled, bool toplevel, bool explain) {
+  std::vector<Unit> units = analyze_unnumbered(tree, source, compiled, toplevel, explain);
   disambiguate(units);
   return units;
 }
 
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
-                                     const CompiledLanguage& compiled, bool toplevel) {
-  Collector collector(compiled, source);
+                                     const CompiledLanguage& compiled, bool toplevel,
+                                     bool explain) {
+  Collector collector(compiled, source, explain);
   collector.collect_units(ts_tree_root_node(tree), std::nullopt);
   if (toplevel) collector.add_toplevel(tree);
   return collector.take_units();

@@ -18,13 +18,15 @@ inline constexpr std::string_view kToplevelName = "<toplevel>";
 
 // Every unit of a parsed file in document order, then the "<toplevel>" pseudo-unit
 // when `toplevel` is set and top-level code scores above 0; already disambiguated.
+// With `explain`, each unit also carries the increments its score is made of.
 std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
-                          const CompiledLanguage& compiled, bool toplevel);
+                          const CompiledLanguage& compiled, bool toplevel, bool explain = false);
 
 // As `analyze`, but repeated names are left unnumbered: for a caller that joins the records
 // of several parses of one file and then numbers the whole list once with `disambiguate`.
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
-                                     const CompiledLanguage& compiled, bool toplevel);
+                                     const CompiledLanguage& compiled, bool toplevel,
+                                     bool explain = false);
 
 // Numbers repeated Positional and Anonymous names per (container, name): x, x~2, x~3.
 void disambiguate(std::vector<Unit>& units);

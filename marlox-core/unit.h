@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "marlox-core/explain.h"
 #include "marlox-core/spec.h"
 
 namespace marlox {
@@ -28,6 +30,8 @@ struct Unit {
   std::uint32_t end_line = 0;
   std::uint32_t score = 0;
   NameOrigin origin = NameOrigin::Declared;
+  std::vector<Increment> increments;  // what the score is made of, in source order; empty
+                                      // unless the unit was scored with an explanation
 
   bool operator==(const Unit&) const = default;
 };

@@ -9,6 +9,41 @@
 namespace marlox {
 namespace {
 
+// An else or else-if branch is shown at its keyword: the clause that holds the branch
+// when there is one, else the keyword token just before it, else the branch itself.
+TSNode branch_keyword(TSNode branch, TSNode chain) {
+  const TSNode parent = ts_node_parent(branch);
+  if (!ts_node_is_null(parent) && !ts_node_eq(parent, chain)) return parent;
+  const TSNode before = ts_node_prev_sibling(branch);
+  if (!ts_node_is_null(before) && !ts_node_is_named(before)) return before;
+  return branch;
+}
+
+// Describes one increment caused by `at`; `chain` is the if (or else-if) that an else or
+// else-if branch belongs to. Out of line, so that the recursive steps of the walk keep
+// their small frames.
+[[gnu::noinline, gnu::cold]] void record(const WalkContext& context, std::uint32_t amount,
+                                         IncrementKind kind, const TSNode& at,
+                                         std::uint32_t nesting, std::string_view detail,
+                                         const TSNode* chain) {
+  const TSNode place = chain ? branch_keyword(at, *chain) : at;
+  const TSPoint start = ts_node_start_point(place);
+  if (kind == IncrementKind::Control) kind = control_kind(ts_node_type(at));
+  context.increments->push_back(
+      Increment{start.row + 1, start.column + 1, amount, nesting, kind, std::string(detail)});
+}
+
+// Every addition to a score goes through here, so that an explanation cannot drift from
+// the score it explains. `nesting` is the share of `amount` owed to nesting.
+inline void add(std::uint32_t amount, IncrementKind kind, const TSNode& at, std::uint32_t nesting,
+                const WalkContext& context, std::uint32_t& score, std::string_view detail = {},
+                const TSNode* chain = nullptr) {
+  score += amount;
+  if (context.increments != nullptr) [[unlikely]] {
+    record(context, amount, kind, at, nesting, detail, chain);
+  }
+}
+
 std::optional<TSNode> child_by_field(TSNode node, TSFieldId field) {
   if (field == 0) return std::nullopt;
   const TSNode child = ts_node_child_by_field_id(node, field);
@@ -27,9 +62,15 @@ std::optional<std::string_view> logical_operator(TSNode node, const CompiledLang
   return compiled.spec->hooks.normalize_logical_operator(*text);
 }
 
+// A boolean operator of a sequence: its canonical text and the token it was read from.
+struct LogicalOperator {
+  std::string_view text;
+  TSNode node;
+};
+
 // A boolean expression laid out flat: operators and operands in source order.
 struct LogicalSequence {
-  std::vector<std::string_view> operators;
+  std::vector<LogicalOperator> operators;
   std::vector<TSNode> operands;
 };
 
@@ -59,16 +100,19 @@ void flatten_operand(std::optional<TSNode> operand, const WalkContext& context,
 void flatten_logical(TSNode node, std::string_view op, const WalkContext& context,
                      LogicalSequence& sequence) {
   flatten_operand(child_by_field(node, context.compiled.left_field), context, sequence);
-  sequence.operators.push_back(op);
+  // `op` was read from this child, so it exists.
+  sequence.operators.push_back(
+      LogicalOperator{op, ts_node_child_by_field_id(node, context.compiled.operator_field)});
   flatten_operand(child_by_field(node, context.compiled.right_field), context, sequence);
 }
 
-std::uint32_t count_operator_runs(const std::vector<std::string_view>& operators) {
-  std::uint32_t runs = 0;
+// Each run of equal adjacent operators adds 1, at the operator that starts it.
+void add_operator_runs(const std::vector<LogicalOperator>& operators, const WalkContext& context,
+                       std::uint32_t& score) {
   for (std::size_t i = 0; i < operators.size(); ++i) {
-    if (i == 0 || operators[i] != operators[i - 1]) ++runs;
+    if (i > 0 && operators[i].text == operators[i - 1].text) continue;
+    add(1, IncrementKind::LogicalSequence, operators[i].node, 0, context, score, operators[i].text);
   }
-  return runs;
 }
 
 // The handlers below stay out of line so that the frame of the recursive `walk` stays
@@ -77,25 +121,36 @@ std::uint32_t count_operator_runs(const std::vector<std::string_view>& operators
                                     const WalkContext& context, std::uint32_t& score) {
   LogicalSequence sequence;
   flatten_logical(node, op, context, sequence);
-  score += count_operator_runs(sequence.operators);
+  add_operator_runs(sequence.operators, context, score);
   for (const TSNode operand : sequence.operands) walk(operand, nesting, context, score);
 }
 
-[[gnu::noinline]] bool is_recursive_call(TSNode call, const WalkContext& context) {
-  if (!context.unit) return false;
+// The callee's name node when `call` is a call of the unit itself.
+std::optional<TSNode> recursive_callee(TSNode call, const WalkContext& context) {
+  if (!context.unit) return std::nullopt;
   const Hooks& hooks = context.compiled.spec->hooks;
   const std::optional<Callee> callee = hooks.resolve_callee(call);
-  if (!callee) return false;
-  if (node_text(callee->name, context.source) != context.unit_name) return false;
+  if (!callee) return std::nullopt;
+  if (node_text(callee->name, context.source) != context.unit_name) return std::nullopt;
   if (callee->receiver) {
     const std::optional<std::string_view> receiver = node_text(*callee->receiver, context.source);
-    if (!receiver) return false;
+    if (!receiver) return std::nullopt;
     const auto& receivers = context.scope.receivers;
-    if (std::find(receivers.begin(), receivers.end(), *receiver) == receivers.end()) return false;
+    if (std::find(receivers.begin(), receivers.end(), *receiver) == receivers.end()) {
+      return std::nullopt;
+    }
   } else if (!context.scope.bare_calls) {
-    return false;
+    return std::nullopt;
   }
-  return hooks.call_reaches_unit(call, *context.unit, context.source);
+  if (!hooks.call_reaches_unit(call, *context.unit, context.source)) return std::nullopt;
+  return callee->name;
+}
+
+[[gnu::noinline]] void score_recursion(TSNode call, const WalkContext& context,
+                                       std::uint32_t& score) {
+  if (const auto callee = recursive_callee(call, context)) {
+    add(1, IncrementKind::Recursion, *callee, 0, context, score, context.unit_name);
+  }
 }
 
 // Header children stay at the structure's nesting; everything else is one level deeper.
@@ -124,6 +179,7 @@ struct IfPartWalker {
   std::uint32_t nesting;
   const WalkContext& context;
   std::uint32_t& score;
+  const TSNode* chain;  // the if or else-if whose parts these are
 
   void operator()(const IfPart& part) const {
     switch (part.kind) {
@@ -135,20 +191,35 @@ struct IfPartWalker {
         if (part.node) walk(*part.node, nesting + 1, context, score);
         break;
       case IfPart::Kind::ElseIf:
-        score += 1;
-        if (part.node) context.compiled.spec->hooks.if_parts(*part.node, context.compiled, *this);
+        add_branch(IncrementKind::ElseIf, part);
+        if (part.node) continue_chain(*part.node);
         break;
       case IfPart::Kind::Else:
-        score += 1;
+        add_branch(IncrementKind::Else, part);
         if (part.node) walk(*part.node, nesting + 1, context, score);
         break;
+    }
+  }
+
+  // The parts of an else-if belong to the same chain, at the same nesting.
+  [[gnu::noinline]] void continue_chain(TSNode else_if) const {
+    const IfPartWalker next{nesting, context, score, &else_if};
+    context.compiled.spec->hooks.if_parts(else_if, context.compiled, next);
+  }
+
+  // A branch without a node of its own is shown at its chain.
+  [[gnu::noinline]] void add_branch(IncrementKind kind, const IfPart& part) const {
+    if (part.node) {
+      add(1, kind, *part.node, 0, context, score, {}, chain);
+    } else {
+      add(1, kind, *chain, 0, context, score);
     }
   }
 };
 
 [[gnu::noinline]] void walk_if(TSNode node, std::uint32_t nesting, const WalkContext& context,
                                std::uint32_t& score) {
-  const IfPartWalker parts{nesting, context, score};
+  const IfPartWalker parts{nesting, context, score, &node};
   context.compiled.spec->hooks.if_parts(node, context.compiled, parts);
 }
 
@@ -157,25 +228,27 @@ void walk_by_role(TSNode node, Role role, std::uint32_t nesting, const WalkConte
   const Hooks& hooks = context.compiled.spec->hooks;
   switch (role) {
     case Role::If:
-      score += nesting + 1;
+      add(nesting + 1, IncrementKind::If, node, nesting, context, score);
       walk_if(node, nesting, context, score);
       return;
     case Role::ElseIf:
       walk_children(node, nesting, context, score);
       return;
     case Role::Else:
-      score += 1;
+      add(1, IncrementKind::Else, node, 0, context, score);
       walk_children(node, nesting, context, score);
       return;
     case Role::Control:
-      score += nesting + 1;
+      add(nesting + 1, IncrementKind::Control, node, nesting, context, score);
       walk_control(node, nesting, context, score);
       return;
     case Role::Jump:
-      if (hooks.is_penalized_jump(node, context.source)) score += 1;
+      if (hooks.is_penalized_jump(node, context.source)) {
+        add(1, IncrementKind::JumpToLabel, node, 0, context, score);
+      }
       return;
     case Role::Goto:
-      score += 1;
+      add(1, IncrementKind::Goto, node, 0, context, score);
       return;
     case Role::Logical:
       if (const auto op = logical_operator(node, context.compiled, context.source)) {
@@ -185,7 +258,7 @@ void walk_by_role(TSNode node, Role role, std::uint32_t nesting, const WalkConte
       }
       return;
     case Role::Call:
-      if (is_recursive_call(node, context)) score += 1;
+      score_recursion(node, context, score);
       walk_children(node, nesting, context, score);
       return;
     case Role::Other:

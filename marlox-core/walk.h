@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "marlox-core/cursor_pool.h"
+#include "marlox-core/explain.h"
 #include "marlox-core/function_ref.h"
 #include "marlox-core/spec.h"
 
@@ -21,6 +23,7 @@ struct WalkContext {
   const UnitScope& scope;
   bool stop_at_units = false;  // the top-level walk skips units and opens containers
   CursorPool& cursors;         // scratch cursors of this walk
+  std::vector<Increment>* increments = nullptr;  // when set, every increment is recorded here
 };
 
 // Scores the subtree of `node`, which sits at `nesting`, adding to `score`.

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "marlox-lang-go/go.h"
+#include "marlox-lang-php/php.h"
 #include "marlox-lang-ts/ts.h"
 #include "marlox-lang-vue/vue.h"
 
@@ -42,6 +43,14 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
       {"src/main.go/..", nullptr},
       {"bad\xFF.go", nullptr},     // not UTF-8
       {"dir\xFF/ok.go", &go::GO},  // only the file name must be UTF-8
+      {"index.php", &php::PHP},
+      {"views/page.phtml", &php::PHP},
+      {"lib/.hidden.php", &php::PHP},
+      {"INDEX.PHP", nullptr},
+      {"page.Phtml", nullptr},
+      {"legacy.php5", nullptr},
+      {"index.php.bak", nullptr},
+      {".php", nullptr},
       {"src/app.ts", &ts::TYPESCRIPT},
       {"src/app.mts", &ts::TYPESCRIPT},
       {"src/app.cts", &ts::TYPESCRIPT},
@@ -94,6 +103,8 @@ TEST(Registry, VueStandsBetweenTypeScriptAndGo) {
 TEST(Registry, LanguageIdsAreDistinctAndHoldGo) {
   const std::vector<std::string_view> ids = language_ids();
   EXPECT_NE(std::find(ids.begin(), ids.end(), "go"), ids.end());
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), "php");  // first in registry order
   EXPECT_EQ(std::set<std::string_view>(ids.begin(), ids.end()).size(), ids.size());
   for (std::string_view id : ids) {
     const bool lower_case_word = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {

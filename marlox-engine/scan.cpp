@@ -25,14 +25,19 @@ std::size_t count_file_jobs(const std::vector<Planned>& jobs) {
 ScanOutcome Scanner::scan(const std::vector<std::filesystem::path>& paths,
                           const Workspace& workspace,
                           const std::optional<std::vector<std::string>>& languages) {
-  const std::vector<Planned> jobs = plan(paths, workspace, languages);
-  if (jobs.empty()) return {};
-  const std::size_t workers =
-      pool::worker_count(jobs_, count_file_jobs(jobs), pool::available_processors());
-  auto results = pool::map(
-      jobs, workers, [] { return Parsers(); },
-      [](Parsers& parsers, const Planned& job) { return score(parsers, job); });
-  return collect(std::move(results));
+  Plan planned = plan(paths, workspace, languages);
+  const std::vector<Planned>& jobs = planned.jobs;
+  ScanOutcome outcome;
+  if (!jobs.empty()) {
+    const std::size_t workers =
+        pool::worker_count(jobs_, count_file_jobs(jobs), pool::available_processors());
+    auto results = pool::map(
+        jobs, workers, [] { return Parsers(); },
+        [this](Parsers& parsers, const Planned& job) { return score(parsers, job, explain_); });
+    outcome = collect(std::move(results));
+  }
+  outcome.config_directories = std::move(planned.config_directories);
+  return outcome;
 }
 
 ScanOutcome collect(std::vector<Scored>&& results) {

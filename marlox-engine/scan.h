@@ -39,6 +39,9 @@ struct ScanOutcome {
   std::size_t scanned = 0;
   std::size_t unreadable = 0;
   std::set<std::size_t> scanned_domains;
+  // Absolute directories in which the walk met a configuration file, so that the check
+  // for undeclared configuration needs no walk of its own.
+  std::vector<std::filesystem::path> config_directories;
 };
 
 // A supported file to score.
@@ -69,8 +72,10 @@ struct Scored {
 
 class Scanner {
  public:
-  explicit Scanner(std::size_t jobs) : jobs_(jobs) {}
+  // With `explain`, every unit carries the increments of its score.
+  explicit Scanner(std::size_t jobs, bool explain = false) : jobs_(jobs), explain_(explain) {}
 
+  // `paths`: the command-line paths as typed, which findings are displayed under.
   // `languages`: the --lang ids, or nothing for every language.
   ScanOutcome scan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
                    const std::optional<std::vector<std::string>>& languages);
@@ -80,23 +85,30 @@ class Scanner {
  private:
   Parsers parsers_;
   std::size_t jobs_;
+  bool explain_;
 };
 
-// The jobs for the command-line `paths`, each supported file once, in walk order.
-std::vector<Planned> plan(const std::vector<std::filesystem::path>& paths,
-                          const Workspace& workspace,
-                          const std::optional<std::vector<std::string>>& languages);
+// What walking the command-line paths found.
+struct Plan {
+  std::vector<Planned> jobs;                              // each supported file once, in walk order
+  std::vector<std::filesystem::path> config_directories;  // as in ScanOutcome
+};
+
+// Walks the command-line `paths` as typed; each is resolved only to compute keys and domains.
+Plan plan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
+          const std::optional<std::vector<std::string>>& languages);
 
 // Reads, decodes and scores one job with the worker's parsers.
-Scored score(Parsers& parsers, const Planned& job);
+Scored score(Parsers& parsers, const Planned& job, bool explain = false);
 
 // Gathers the job results, in job order, into a ranked outcome.
 ScanOutcome collect(std::vector<Scored>&& results);
 
-// Scores one decoded text; warnings name `display`.
+// Scores one decoded text; warnings name `display`. With `explain`, every unit carries
+// the increments of its score.
 std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
                                std::string_view text, bool toplevel, std::string_view display,
-                               std::vector<std::string>& warnings);
+                               std::vector<std::string>& warnings, bool explain = false);
 
 // Nothing when `bytes` are valid UTF-8 (use them as they are); otherwise the lossy
 // conversion, with a warning naming `display`.

@@ -21,6 +21,14 @@ std::vector<std::filesystem::path> components(const std::filesystem::path& path)
   return parts;
 }
 
+// The walker names the path as walked ("./pkg/x"); the scan's messages name it by its
+// display path, like the files it scores.
+std::string error_with_display_path(const WalkEntry& entry) {
+  const std::string walked = path_text(entry.path) + ": ";
+  if (!entry.error->starts_with(walked)) return *entry.error;
+  return display_path(entry.path) + ": " + entry.error->substr(walked.size());
+}
+
 bool language_wanted(const LanguageDescriptor& language,
                      const std::optional<std::vector<std::string>>& languages) {
   if (!languages) return true;
@@ -33,19 +41,20 @@ class PathPlanner {
  public:
   PathPlanner(const std::filesystem::path& given, const Workspace& workspace,
               const std::optional<std::vector<std::string>>& languages,
-              std::unordered_set<std::string>& planned, std::vector<Planned>& jobs)
+              std::unordered_set<std::string>& planned, Plan& plan)
       : given_(components(given)),
         base_(resolve(given)),
         workspace_(workspace),
         languages_(languages),
         planned_(planned),
-        jobs_(jobs) {}
+        plan_(plan) {}
 
   void visit(WalkEntry&& entry) {
     if (entry.error) {
-      jobs_.push_back(PlannedError{std::move(*entry.error)});
+      plan_.jobs.push_back(PlannedError{error_with_display_path(entry)});
       return;
     }
+    note_config_file(entry);
     if (entry.type != WalkEntry::Type::File) return;
     const LanguageDescriptor* language = for_path(entry.path);
     if (!language || !language_wanted(*language, languages_)) return;
@@ -62,10 +71,21 @@ class PathPlanner {
     file.language = language;
     file.domain = domain;
     file.toplevel = owner.toplevel;
-    jobs_.push_back(std::move(file));
+    plan_.jobs.push_back(std::move(file));
   }
 
  private:
+  // Notes the directory of a configuration file met on the walk, for the check of
+  // undeclared configuration. The walked path itself counts under its resolved name, as
+  // if the resolved path had been walked: a link named on the command line counts under
+  // its target's name.
+  void note_config_file(const WalkEntry& entry) {
+    const std::filesystem::path name = entry.depth == 0 ? base_.filename() : entry.path.filename();
+    if (name != kConfigFileName) return;
+    const std::filesystem::path absolute = entry.depth == 0 ? base_ : absolute_path(entry.path);
+    if (absolute.has_relative_path()) plan_.config_directories.push_back(absolute.parent_path());
+  }
+
   // Joins the resolved command-line path with the entry's part below it, so walking
   // costs no system call per file; an entry outside the walked path is resolved itself.
   std::filesystem::path absolute_path(const std::filesystem::path& entry) const {
@@ -83,22 +103,21 @@ class PathPlanner {
   const Workspace& workspace_;
   const std::optional<std::vector<std::string>>& languages_;
   std::unordered_set<std::string>& planned_;
-  std::vector<Planned>& jobs_;
+  Plan& plan_;
 };
 
 }  // namespace
 
-std::vector<Planned> plan(const std::vector<std::filesystem::path>& paths,
-                          const Workspace& workspace,
-                          const std::optional<std::vector<std::string>>& languages) {
-  std::vector<Planned> jobs;
+Plan plan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
+          const std::optional<std::vector<std::string>>& languages) {
+  Plan result;
   std::unordered_set<std::string> planned;
   for (const auto& given : paths) {
-    PathPlanner planner(given, workspace, languages, planned, jobs);
+    PathPlanner planner(given, workspace, languages, planned, result);
     walk_directory(given, WalkOptions{},
                    [&planner](WalkEntry&& entry) { planner.visit(std::move(entry)); });
   }
-  return jobs;
+  return result;
 }
 
 }  // namespace marlox

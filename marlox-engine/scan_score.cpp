@@ -33,7 +33,7 @@ std::string read_error(std::string_view display, int error) {
 // with repeated names not yet numbered. A refused range list or a parse without tree gives
 // no units.
 std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
-                                    const CompiledLanguage& compiled, bool toplevel,
+                                    const CompiledLanguage& compiled, bool toplevel, bool explain,
                                     std::span<const TSRange> ranges) {
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) return {};
   if (!ts_parser_set_included_ranges(parser, ranges.data(),
@@ -43,11 +43,12 @@ std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
   const Tree tree(ts_parser_parse_string(parser, nullptr, source.data(),
                                          static_cast<std::uint32_t>(source.size())));
   if (!tree) return {};
-  return analyze_unnumbered(tree.get(), source, compiled, toplevel);
+  return analyze_unnumbered(tree.get(), source, compiled, toplevel, explain);
 }
 
 // Folds the "<toplevel>" records of several regions into the first one: scores add up,
-// the last line is the furthest, and the first marker found applies.
+// the last line is the furthest, the first marker found applies, and the increments of
+// every region follow each other in region order.
 void merge_toplevel(std::vector<Unit>& units) {
   const auto is_toplevel = [](const Unit& unit) { return unit.name == kToplevelName; };
   const auto first = std::find_if(units.begin(), units.end(), is_toplevel);
@@ -60,6 +61,11 @@ void merge_toplevel(std::vector<Unit>& units) {
     if (!is_toplevel(*it)) continue;
     score += it->score;
     end_line = std::max(end_line, it->end_line);
+    if (it != first) {
+      first->increments.insert(first->increments.end(),
+                               std::make_move_iterator(it->increments.begin()),
+                               std::make_move_iterator(it->increments.end()));
+    }
     if (!suppression && it->suppression.state != SuppressionState::NotMarked) {
       suppression = &it->suppression;
     }
@@ -74,12 +80,12 @@ void merge_toplevel(std::vector<Unit>& units) {
 }
 
 std::vector<Unit> score_regions(Parsers& parsers, const CompiledLanguage& compiled,
-                                std::string_view text, bool toplevel,
+                                std::string_view text, bool toplevel, bool explain,
                                 const std::vector<TSRange>& regions) {
   TSParser* parser = parsers.get(compiled);
   std::vector<Unit> units;
   for (const TSRange& region : regions) {
-    auto part = parse_and_analyze(parser, text, compiled, toplevel, std::span(&region, 1));
+    auto part = parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1));
     units.insert(units.end(), std::make_move_iterator(part.begin()),
                  std::make_move_iterator(part.end()));
   }
@@ -117,12 +123,12 @@ TSParser* Parsers::get(const CompiledLanguage& compiled) {
 
 std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
                                std::string_view text, bool toplevel, std::string_view display,
-                               std::vector<std::string>& warnings) {
+                               std::vector<std::string>& warnings, bool explain) {
   std::optional<Extraction> extraction = language.extract(text);
   if (!extraction) {
     const CompiledLanguage& compiled = language.compiled();
     std::vector<Unit> units =
-        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, {});
+        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {});
     disambiguate(units);
     return units;
   }
@@ -135,10 +141,10 @@ std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& langu
   if (extraction->regions.empty()) return {};
   const CompiledLanguage& compiled =
       extraction->compiled ? *extraction->compiled : language.compiled();
-  return score_regions(parsers, compiled, text, toplevel, extraction->regions);
+  return score_regions(parsers, compiled, text, toplevel, explain, extraction->regions);
 }
 
-Scored score(Parsers& parsers, const Planned& job) {
+Scored score(Parsers& parsers, const Planned& job, bool explain) {
   if (const auto* error = std::get_if<PlannedError>(&job)) {
     Scored scored;
     scored.error = error->message;
@@ -156,8 +162,8 @@ Scored score(Parsers& parsers, const Planned& job) {
   const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(raw);
   if (file.language->is_generated(text)) return scored;
 
-  std::vector<Unit> units =
-      score_source(parsers, *file.language, text, file.toplevel, file.display, scored.warnings);
+  std::vector<Unit> units = score_source(parsers, *file.language, text, file.toplevel, file.display,
+                                         scored.warnings, explain);
   scored.findings.reserve(units.size());
   for (Unit& unit : units) {
     scored.findings.push_back(Located{file.display, file.key, std::move(unit), file.domain});

@@ -87,7 +87,8 @@ TEST(Plan, EachFileOnceWithTheFirstPathsDisplayAndErrorsInPlace) {
   const Workspace workspace = tree.workspace();
 
   const auto jobs = plan({"src", "./src/a.go", "missing.go", "src/.hidden.go", "src//ignored.go"},
-                         workspace, std::nullopt);
+                         workspace, std::nullopt)
+                        .jobs;
   ASSERT_EQ(jobs.size(), 4u) << ::testing::PrintToString(displays(jobs));
   // Walking src finds only a.go; naming it again plans nothing; hidden and ignored files
   // named explicitly are planned.
@@ -118,7 +119,7 @@ TEST(Plan, AppliesLanguageFilterExcludesAndDomains) {
   service.exclude = std::get<GlobSet>(compile_globs({"tests/**"}));
   workspace.domains.push_back(std::move(service));
 
-  auto jobs = plan({"."}, workspace, std::vector<std::string>{"go"});
+  auto jobs = plan({"."}, workspace, std::vector<std::string>{"go"}).jobs;
   std::sort(jobs.begin(), jobs.end(), [](const Planned& a, const Planned& b) {
     return file_job(a).display < file_job(b).display;
   });
@@ -131,10 +132,10 @@ TEST(Plan, AppliesLanguageFilterExcludesAndDomains) {
   EXPECT_EQ(file_job(jobs[1]).domain, 1u);
   EXPECT_FALSE(file_job(jobs[1]).toplevel);
 
-  EXPECT_TRUE(plan({"."}, workspace, std::vector<std::string>{}).empty());
-  EXPECT_EQ(plan({"."}, workspace, std::vector<std::string>{"java", "go"}).size(), 2u);
+  EXPECT_TRUE(plan({"."}, workspace, std::vector<std::string>{}).jobs.empty());
+  EXPECT_EQ(plan({"."}, workspace, std::vector<std::string>{"java", "go"}).jobs.size(), 2u);
   // An absolute command-line path gives absolute display paths but the same keys.
-  const auto absolute = plan({tree.root() / "svc"}, workspace, std::nullopt);
+  const auto absolute = plan({tree.root() / "svc"}, workspace, std::nullopt).jobs;
   ASSERT_EQ(absolute.size(), 1u);
   EXPECT_EQ(file_job(absolute[0]).display, (tree.root() / "svc/x.go").string());
   EXPECT_EQ(file_job(absolute[0]).key, "x.go");
@@ -188,6 +189,43 @@ TEST(Scan, ScoresWarnsAndCountsOnlyWhatItRead) {
 
   const ScanOutcome none = Scanner(2).scan({}, workspace, std::nullopt);
   EXPECT_TRUE(none.findings.empty() && none.errors.empty() && none.scanned == 0);
+}
+
+// The scan's own walk meets the configuration files that the workspace's check would
+// find by walking the resolved paths once more, so the check can do without that walk.
+TEST(Scan, GathersTheConfigurationDirectoriesOfItsWalk) {
+  ScratchTree tree;
+  tree.write(".git/HEAD", "");
+  tree.write(".gitignore", "ignored/\n");
+  tree.write("marlox-lint.toml", "");
+  tree.write("lib/marlox-lint.toml", "");
+  tree.write("lib/deep/marlox-lint.toml", "");
+  tree.write("lib/.hidden/marlox-lint.toml", "");
+  tree.write("ignored/marlox-lint.toml", "");
+  tree.write("real/marlox-lint.toml", "");
+  tree.write("notes.txt", "");
+  fs::create_directories(tree.root() / "lib/deep/x");
+  fs::create_symlink(tree.root() / "real/marlox-lint.toml",
+                     tree.root() / "lib/deep/x/marlox-lint.toml");
+  fs::create_directory_symlink("real", tree.root() / "linked");
+  fs::create_symlink("real/marlox-lint.toml", tree.root() / "config-link");
+  const Workspace workspace = tree.workspace();
+  const std::vector<fs::path> typed = {"./lib",   "linked",    "config-link",
+                                       "missing", "notes.txt", "ignored/marlox-lint.toml"};
+  std::vector<fs::path> resolved;
+  for (const fs::path& path : typed) resolved.push_back(resolve(path));
+
+  const ScanOutcome outcome = Scanner(1).scan(typed, workspace, std::nullopt);
+  EXPECT_EQ(outcome.scanned, 0u);
+  const auto warning = [&](const std::string& dir) {
+    return (tree.root() / dir / "marlox-lint.toml").string() +
+           ": not a declared domain, ignoring (add it to `domains` in the root config)";
+  };
+  const std::vector<std::string> expected = {warning("ignored"), warning("lib"),
+                                             warning("lib/deep"), warning("lib/deep/x"),
+                                             warning("real")};
+  EXPECT_EQ(workspace.undeclared_config_warnings(resolved), expected);
+  EXPECT_EQ(workspace.undeclared_config_warnings(resolved, outcome.config_directories), expected);
 }
 
 void expect_same_outcome(const ScanOutcome& a, const ScanOutcome& b) {
@@ -343,6 +381,32 @@ TEST(ScoreSource, RepeatedNamesAreNumberedOnceAcrossRegionsInDocumentOrder) {
     single_names.push_back(unit.name);
   }
   EXPECT_EQ(single_names, (std::vector<std::string>{"init", "_", "init~2"}));
+}
+
+TEST(ScoreSource, MergedTopLevelIsExplainedByEveryRegionInOrder) {
+  const std::string first = "var a = x && y || z\nvar _ = register(func() {\n\tif q {\n\t}\n})\n";
+  const std::string second = "var b = p && q || r && s\n";
+  const std::string text = "<page>\n" + first + "</page>\n<page>\n" + second + "</page>\n";
+  const RegionsOfGo host({first, second}, std::nullopt);
+
+  Parsers parsers;
+  std::vector<std::string> warnings;
+  const auto units = score_source(parsers, host, text, true, "web/page.x", warnings, true);
+  ASSERT_EQ(units.size(), 2u);
+  const auto place = [](const Increment& increment) {
+    return std::to_string(increment.line) + ":" + std::to_string(increment.column) + " " +
+           std::string(increment_kind_name(increment.kind)) + " " + increment.detail;
+  };
+  std::vector<std::string> places;
+  for (const Increment& increment : units[0].increments) places.push_back(place(increment));
+  EXPECT_EQ(places, std::vector<std::string>{"4:2 if "});
+  places.clear();
+  for (const Increment& increment : units[1].increments) places.push_back(place(increment));
+  EXPECT_EQ(units[1].score, 5u);
+  EXPECT_EQ(places,
+            (std::vector<std::string>{"2:11 logical_sequence &&", "2:16 logical_sequence ||",
+                                      "9:11 logical_sequence &&", "9:16 logical_sequence ||",
+                                      "9:21 logical_sequence &&"}));
 }
 
 TEST(ScoreSource, ExtractionWithoutRegionsGivesOnlyItsWarning) {

@@ -14,6 +14,9 @@
 
 namespace marlox {
 
+// The configuration file of the workspace root and of each domain directory.
+inline constexpr const char* kConfigFileName = "marlox-lint.toml";
+
 struct Domain {
   std::string name;
   std::filesystem::path root;      // absolute
@@ -29,15 +32,21 @@ struct Domain {
 };
 
 struct Workspace {
-  std::filesystem::path root;    // absolute
-  std::vector<Domain> domains;   // never empty; index 0 is the root domain
-  GlobSet exclude;               // the root configuration's, relative to `root`
+  std::filesystem::path root;   // absolute
+  std::vector<Domain> domains;  // never empty; index 0 is the root domain
+  GlobSet exclude;              // the root configuration's, relative to `root`
   std::vector<std::string> warnings;
 
   std::size_t domain_for(const std::filesystem::path& absolute) const;
   bool is_excluded(const std::filesystem::path& absolute) const;
+  // Configuration files on or below the command-line paths (and above them, up to the
+  // root) that no domain declares. The first form walks the paths itself; the second is
+  // given the directories in which a walk over them met a configuration file.
   std::vector<std::string> undeclared_config_warnings(
       const std::vector<std::filesystem::path>& absolute_paths) const;
+  std::vector<std::string> undeclared_config_warnings(
+      const std::vector<std::filesystem::path>& absolute_paths,
+      const std::vector<std::filesystem::path>& config_directories) const;
 };
 
 std::variant<Workspace, ConfigError> discover(const std::filesystem::path& start,

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "marlox-engine/workspace.h"
+
 namespace marlox::workspace {
 
-inline constexpr const char* kConfigFileName = "marlox-lint.toml";
+using marlox::kConfigFileName;
 inline constexpr const char* kBaselineFileName = ".marlox-lint-baseline.json";
 
 // Whether `path` names a regular file or a directory, following links.

@@ -48,18 +48,25 @@ bool Workspace::is_excluded(const fs::path& absolute) const {
 
 std::vector<std::string> Workspace::undeclared_config_warnings(
     const std::vector<fs::path>& absolute_paths) const {
-  std::set<fs::path, PathOrder> directories;
+  std::vector<fs::path> config_directories;
+  for (const fs::path& path : absolute_paths) {
+    walk_directory(path, {}, [&](WalkEntry&& entry) {
+      if (entry.error || entry.path.filename() != workspace::kConfigFileName) return;
+      if (auto parent = workspace::parent_of(entry.path)) config_directories.push_back(*parent);
+    });
+  }
+  return undeclared_config_warnings(absolute_paths, config_directories);
+}
+
+std::vector<std::string> Workspace::undeclared_config_warnings(
+    const std::vector<fs::path>& absolute_paths,
+    const std::vector<fs::path>& config_directories) const {
+  std::set<fs::path, PathOrder> directories(config_directories.begin(), config_directories.end());
   for (const fs::path& path : absolute_paths) {
     for (std::optional<fs::path> dir = path; dir && is_component_prefix(root, *dir);
          dir = workspace::parent_of(*dir)) {
       directories.insert(*dir);
     }
-  }
-  for (const fs::path& path : absolute_paths) {
-    walk_directory(path, {}, [&](WalkEntry&& entry) {
-      if (entry.error || entry.path.filename() != workspace::kConfigFileName) return;
-      if (auto parent = workspace::parent_of(entry.path)) directories.insert(*parent);
-    });
   }
 
   std::vector<std::string> warnings;

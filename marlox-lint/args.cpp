@@ -1,7 +1,6 @@
 #include "marlox-lint/args.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <limits>
 #include <sstream>
@@ -135,6 +134,18 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
       ->type_name("N")
       ->default_str("0")
       ->check(jobs_number());
+  app.add_flag("--explain", args.explain,
+               "Show where each reported score comes from: every increment with its place and "
+               "cause");
+}
+
+// Options that the github format cannot carry, with the error they draw.
+void check_github_conflicts(const Parsed& parsed) {
+  if (parsed.format != "github") return;
+  if (parsed.args.all) throw CLI::ValidationError("--all cannot be combined with --format github");
+  if (parsed.args.explain) {
+    throw CLI::ValidationError("--explain cannot be combined with --format github");
+  }
 }
 
 Format format_named(std::string_view name) {
@@ -222,9 +233,7 @@ std::variant<Args, int> parse_command_line(int argc, const char* const* argv) {
   define_options(app, parsed, ids);
   try {
     app.parse(parser_arguments(argc, argv));
-    if (parsed.args.all && parsed.format == "github") {
-      throw CLI::ValidationError("--all cannot be combined with --format github");
-    }
+    check_github_conflicts(parsed);
   } catch (const CLI::Error& error) {
     return report_parse_end(app, error);
   }

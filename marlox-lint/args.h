@@ -31,6 +31,7 @@ struct Args {
   bool allow_no_files = false;
   bool no_toplevel = false;
   bool stdin = false;
+  bool explain = false;  // list the increments of every reported unit
   Format format = Format::text;
 };
 

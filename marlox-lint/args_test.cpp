@@ -37,7 +37,7 @@ TEST(Args, Defaults) {
   EXPECT_EQ(args.jobs, 0u);
   EXPECT_TRUE(args.over.empty() && args.lang.empty());
   EXPECT_FALSE(args.all || args.write_baseline || args.strict_baseline || args.allow_no_files ||
-               args.no_toplevel || args.stdin);
+               args.no_toplevel || args.stdin || args.explain);
   EXPECT_FALSE(args.baseline || args.domain || args.config || args.stdin_path);
 }
 
@@ -67,6 +67,7 @@ TEST(Args, EveryOption) {
                         "x.go",
                         "-j",
                         "+4",
+                        "--explain",
                         "--over",
                         "php=10",
                         "lib"});
@@ -80,7 +81,7 @@ TEST(Args, EveryOption) {
   EXPECT_EQ(args.stdin_path, std::filesystem::path("x.go"));
   EXPECT_EQ(args.jobs, 4u);
   EXPECT_TRUE(args.all && args.write_baseline && args.strict_baseline && args.allow_no_files &&
-              args.no_toplevel && args.stdin);
+              args.no_toplevel && args.stdin && args.explain);
   EXPECT_EQ(parse_ok({"--format=github", "--jobs=12"}).format, Format::github);
   EXPECT_EQ(parse_ok({"--stdin"}).stdin_path, std::nullopt);
   // Every piece counts, so an empty one reaches the language check.
@@ -104,6 +105,7 @@ TEST(Args, UsageErrorsExitWithTwo) {
     std::string_view says;
   } cases[] = {
       {{"--all", "--format", "github"}, "--all cannot be combined with --format github"},
+      {{"--format", "github", "--explain"}, "--explain cannot be combined with --format github"},
       {{"--stdin-path", "a.go"}, "--stdin"},
       {{"--format", "xml"}, "xml"},
       {{"--jobs", "-1"}, "-1"},
@@ -121,6 +123,7 @@ TEST(Args, UsageErrorsExitWithTwo) {
     EXPECT_NE(parsed.err.find("Usage: marlox-lint"), std::string::npos) << parsed.err;
   }
   EXPECT_TRUE(std::holds_alternative<Args>(parse({"--all", "--format", "json"}).result));
+  EXPECT_TRUE(std::holds_alternative<Args>(parse({"--explain", "--format", "json"}).result));
 }
 
 TEST(Args, HelpAndVersionGoToStandardOutput) {

@@ -23,7 +23,19 @@ Json thresholds_of(const Domain& domain) {
   return thresholds;
 }
 
-Json finding_object(const Located& finding, const Workspace& workspace) {
+Json increment_object(const Increment& increment) {
+  Json object = Json::object();
+  object["line"] = increment.line;
+  object["column"] = increment.column;
+  object["increment"] = increment.increment;
+  object["nesting"] = increment.nesting;
+  object["kind"] = std::string(increment_kind_name(increment.kind));
+  if (increment.kind == IncrementKind::LogicalSequence) object["operator"] = increment.detail;
+  if (increment.kind == IncrementKind::Recursion) object["callee"] = increment.detail;
+  return object;
+}
+
+Json finding_object(const Located& finding, const Workspace& workspace, bool explain) {
   Json object = Json::object();
   object["path"] = finding.display;
   object["line"] = finding.unit.line;
@@ -32,6 +44,13 @@ Json finding_object(const Located& finding, const Workspace& workspace) {
   object["score"] = finding.unit.score;
   object["language"] = std::string(finding.unit.language);
   object["domain"] = workspace.domains[finding.domain].name;
+  if (explain) {
+    Json increments = Json::array();
+    for (const Increment& increment : finding.unit.increments) {
+      increments.push_back(increment_object(increment));
+    }
+    object["increments"] = std::move(increments);
+  }
   return object;
 }
 
@@ -56,11 +75,13 @@ std::error_code write_json_report(const std::vector<Located>& findings, std::siz
                                   const std::vector<ReportedLooseEntry>& loose) {
   Json listed = Json::array();
   if (args.all) {
-    for (const Located& finding : findings) listed.push_back(finding_object(finding, workspace));
+    for (const Located& finding : findings) {
+      listed.push_back(finding_object(finding, workspace, args.explain));
+    }
   } else {
     for (const Located* finding :
          breaches(findings, workspace, baselines, args.baseline.has_value())) {
-      listed.push_back(finding_object(*finding, workspace));
+      listed.push_back(finding_object(*finding, workspace, args.explain));
     }
   }
   Json entries = Json::array();

@@ -88,13 +88,8 @@ std::variant<std::optional<std::size_t>, std::string> select_domain(const Args& 
   return "no domain named `" + *args.domain + "`";
 }
 
-void print_setup_warnings(const Args& args, const Setting& setting) {
-  for (const std::string& warning : setting.workspace.warnings) {
-    print_message(args.format, Level::warning, warning);
-  }
-  if (args.stdin) return;
-  for (const std::string& warning :
-       setting.workspace.undeclared_config_warnings(setting.resolved_paths)) {
+void print_workspace_warnings(const Args& args, const Workspace& workspace) {
+  for (const std::string& warning : workspace.warnings) {
     print_message(args.format, Level::warning, warning);
   }
 }
@@ -110,17 +105,28 @@ std::variant<Setting, std::string> set_up(const Args& args) {
   if (auto* error = std::get_if<std::string>(&selected)) return *error;
   setting.selected_domain = std::get<std::optional<std::size_t>>(selected);
   for (const fs::path& path : args.paths) setting.resolved_paths.push_back(resolve(path));
-  print_setup_warnings(args, setting);
+  print_workspace_warnings(args, setting.workspace);
   return setting;
 }
 
 // ---- Gathering findings ----
 
-// The scan walks the resolved paths, so every scanned file is displayed by its absolute,
-// link-free path whatever form it was typed in; standard input keeps its typed name.
+// The configuration files that no domain declares, found on the scan's own walk. Nothing
+// is printed between discovery and the scan, so these still follow the workspace warnings
+// directly.
+void print_undeclared_config_warnings(const Args& args, const Setting& setting,
+                                      const ScanOutcome& outcome) {
+  for (const std::string& warning : setting.workspace.undeclared_config_warnings(
+           setting.resolved_paths, outcome.config_directories)) {
+    print_message(args.format, Level::warning, warning);
+  }
+}
+
+// The scan walks the paths as typed, so findings are shown the way the user named their
+// files (relative paths stay relative); standard input keeps its typed name too.
 std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const Setting& setting) {
   const Workspace& workspace = setting.workspace;
-  Scanner scanner(args.jobs);
+  Scanner scanner(args.jobs, args.explain);
   if (args.stdin) {
     auto scanned = scan_stdin(args, workspace, scanner.parsers());
     if (auto* error = std::get_if<std::string>(&scanned)) return *error;
@@ -129,7 +135,9 @@ std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const S
   }
   std::optional<std::vector<std::string>> languages;
   if (!args.lang.empty()) languages = args.lang;
-  return Gathered{scanner.scan(setting.resolved_paths, workspace, languages), std::nullopt};
+  ScanOutcome outcome = scanner.scan(args.paths, workspace, languages);
+  print_undeclared_config_warnings(args, setting, outcome);
+  return Gathered{std::move(outcome), std::nullopt};
 }
 
 // Warnings of the scan are plain lines; in github format they are escaped as data so
@@ -249,7 +257,7 @@ std::error_code write_report(const Args& args, const Setting& setting, const Sca
       break;
   }
   return write_text_report(findings, args.all, args.baseline.has_value(), baselines,
-                           setting.workspace);
+                           setting.workspace, args.explain);
 }
 
 // Whether no scanned path covers the workspace root, so the run saw only part of it.
@@ -288,6 +296,7 @@ WriteScope write_scope(const Args& args, const Setting& setting, const Gathered&
   scope.domain = setting.selected_domain;
   scope.languages = args.lang;
   scope.buffer = gathered.buffer;
+  if (!scope.buffer) scope.paths = setting.resolved_paths;
   return scope;
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "marlox-engine/baseline.h"
+#include "marlox-engine/finding.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/run_output.h"
@@ -17,11 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Which file keys of one baseline file the run judged, and may therefore rewrite. Keys
-// are relative to a domain's root, or to the workspace root for a workspace baseline.
+// are relative to `root`: a domain's root, or the workspace root for a workspace baseline.
 class Coverage {
  public:
-  Coverage(const WriteScope& scope, const Workspace& workspace, bool workspace_keys)
-      : scope_(scope), workspace_(workspace), workspace_keys_(workspace_keys) {
+  Coverage(const WriteScope& scope, const Workspace& workspace, const fs::path& root,
+           bool workspace_keys)
+      : scope_(scope), workspace_(workspace), root_(root), workspace_keys_(workspace_keys) {
     if (scope.buffer) {
       buffer_key_ = scope.buffer->key;
       if (workspace_keys) {
@@ -35,14 +37,14 @@ class Coverage {
     if (!file_was_scored(key)) return false;
     // A domain's own file holds only that domain; a workspace file holds every domain.
     if (!workspace_keys_ || !scope_.domain) return true;
-    return workspace_.domain_for(workspace_.root / key) == *scope_.domain;
+    return workspace_.domain_for(root_ / key) == *scope_.domain;
   }
 
  private:
   bool file_was_scored(const std::string& key) const {
     // Standard input is scored whatever --lang says: only its own file was looked at.
     if (scope_.buffer) return key == buffer_key_;
-    return in_scanned_language(key);
+    return in_scanned_language(key) && below_scanned_path(root_ / key);
   }
 
   bool in_scanned_language(const std::string& key) const {
@@ -54,8 +56,14 @@ class Coverage {
            scope_.languages.end();
   }
 
+  bool below_scanned_path(const fs::path& file) const {
+    return std::any_of(scope_.paths.begin(), scope_.paths.end(),
+                       [&file](const fs::path& path) { return is_component_prefix(path, file); });
+  }
+
   const WriteScope& scope_;
   const Workspace& workspace_;
+  fs::path root_;
   bool workspace_keys_;
   std::string buffer_key_;
 };
@@ -95,27 +103,31 @@ std::optional<std::string> write_file(std::span<const Located* const> findings,
   return save_and_announce(std::get<Baseline>(baseline), path);
 }
 
-// A narrowed run writes only the baseline of the selected domain and of the buffer.
-bool domain_in_scope(const WriteScope& scope, std::size_t domain) {
+// Whether the run looked at any file of the domain; a narrowed run leaves the baselines
+// of the other domains alone. The domain of a scanned path, and every domain below one,
+// was looked at.
+bool looked_at(const WriteScope& scope, const Workspace& workspace, std::size_t domain) {
   if (scope.domain && *scope.domain != domain) return false;
-  if (scope.buffer && scope.buffer->domain != domain) return false;
-  return true;
+  if (scope.buffer) return scope.buffer->domain == domain;
+  if (scope.covers_whole(workspace.domains[domain].root)) return true;
+  return std::any_of(scope.paths.begin(), scope.paths.end(),
+                     [&](const fs::path& path) { return workspace.domain_for(path) == domain; });
 }
 
 std::variant<std::uint8_t, std::string> write_domain_baselines(
     const std::vector<const Located*>& over, const Workspace& workspace, const WriteScope& scope) {
-  const Coverage coverage(scope, workspace, false);
   bool wrote_any = false;
   for (std::size_t index = 0; index < workspace.domains.size(); ++index) {
-    if (!domain_in_scope(scope, index)) continue;
     std::vector<const Located*> findings;
     for (const Located* finding : over) {
       if (finding->domain == index) findings.push_back(finding);
     }
-    const fs::path& path = workspace.domains[index].baseline;
-    const bool file_exists = baseline_file_exists(path);
-    if (findings.empty() && !file_exists) continue;
-    if (auto error = write_file(findings, path, file_exists, coverage, scope.narrowed())) {
+    const Domain& domain = workspace.domains[index];
+    const bool file_exists = baseline_file_exists(domain.baseline);
+    if (findings.empty() && !(file_exists && looked_at(scope, workspace, index))) continue;
+    const Coverage coverage(scope, workspace, domain.root, false);
+    if (auto error = write_file(findings, domain.baseline, file_exists, coverage,
+                                scope.narrowed(domain.root))) {
       return *error;
     }
     wrote_any = true;
@@ -139,12 +151,22 @@ std::variant<std::uint8_t, std::string> write_baselines(
     const std::vector<const Located*>& over, const Workspace& workspace,
     const std::optional<std::filesystem::path>& workspace_baseline, const WriteScope& scope) {
   if (!workspace_baseline) return write_domain_baselines(over, workspace, scope);
-  const Coverage coverage(scope, workspace, true);
-  const bool file_exists = scope.narrowed() && baseline_file_exists(*workspace_baseline);
-  if (auto error = write_file(over, *workspace_baseline, file_exists, coverage, scope.narrowed())) {
+  const Coverage coverage(scope, workspace, workspace.root, true);
+  const bool narrowed = scope.narrowed(workspace.root);
+  const bool file_exists = narrowed && baseline_file_exists(*workspace_baseline);
+  if (auto error = write_file(over, *workspace_baseline, file_exists, coverage, narrowed)) {
     return *error;
   }
   return std::uint8_t{0};
+}
+
+bool WriteScope::covers_whole(const std::filesystem::path& root) const {
+  return std::any_of(paths.begin(), paths.end(),
+                     [&root](const fs::path& path) { return is_component_prefix(path, root); });
+}
+
+bool WriteScope::narrowed(const std::filesystem::path& root) const {
+  return domain || !languages.empty() || buffer || !covers_whole(root);
 }
 
 }  // namespace marlox

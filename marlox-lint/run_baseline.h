@@ -15,13 +15,18 @@
 namespace marlox {
 
 // What a --write-baseline run looked at. A run over the whole workspace has none of
-// these; a narrowed run keeps the entries it never judged.
+// these narrowings; a narrowed run keeps the entries it never judged.
 struct WriteScope {
-  std::optional<std::size_t> domain;   // --domain: only this domain's findings were kept
-  std::vector<std::string> languages;  // --lang: only these languages were scanned
-  std::optional<StdinBuffer> buffer;   // --stdin: only this one file was scored
+  std::optional<std::size_t> domain;         // --domain: only this domain's findings were kept
+  std::vector<std::string> languages;        // --lang: only these languages were scanned
+  std::optional<StdinBuffer> buffer;         // --stdin: only this one file was scored
+  std::vector<std::filesystem::path> paths;  // the resolved paths a scan walked
 
-  bool narrowed() const { return domain || !languages.empty() || buffer; }
+  // Whether the scanned paths take in everything below `root`: one of them is `root`
+  // or an ancestor of it (the test that decides whether a baseline is judged).
+  bool covers_whole(const std::filesystem::path& root) const;
+  // Whether the run skipped some of the files below `root`.
+  bool narrowed(const std::filesystem::path& root) const;
 };
 
 // A baseline file is present when its metadata can be read; a missing one is no baseline.

@@ -29,7 +29,7 @@ void score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers
   const Domain& domain = workspace.domains[buffer.domain];
   const std::string display = display_path(typed);
   std::vector<Unit> units =
-      score_source(parsers, language, text, domain.toplevel, display, warnings);
+      score_source(parsers, language, text, domain.toplevel, display, warnings, args.explain);
   outcome.warnings = std::move(warnings);
   for (Unit& unit : units) {
     outcome.findings.push_back(Located{display, buffer.key, std::move(unit), buffer.domain});

@@ -1,5 +1,8 @@
 #include "marlox-lint/text_report.h"
 
+#include <algorithm>
+#include <string>
+
 #include "marlox-engine/report.h"
 #include "marlox-lint/output.h"
 
@@ -8,18 +11,64 @@ namespace {
 
 constexpr std::size_t kGithubErrorCap = 10;
 
+std::string right_aligned(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
 std::string report_line(const Located& finding) {
-  std::string score = std::to_string(finding.unit.score);
-  if (score.size() < 4) score.insert(0, 4 - score.size(), ' ');
-  return score + "  " + finding.display + ":" + std::to_string(finding.unit.line) + "  " +
-         qualified_name(finding.unit) + "\n";
+  return right_aligned(std::to_string(finding.unit.score), 4) + "  " + finding.display + ":" +
+         std::to_string(finding.unit.line) + "  " + qualified_name(finding.unit) + "\n";
+}
+
+// What caused an increment, in words.
+std::string cause_text(const Increment& increment) {
+  switch (increment.kind) {
+    case IncrementKind::ElseIf:
+      return "else if";
+    case IncrementKind::Control:
+      return "branching structure";
+    case IncrementKind::LogicalSequence:
+      return increment.detail + " sequence";
+    case IncrementKind::JumpToLabel:
+      return "jump to label";
+    case IncrementKind::Recursion:
+      return "recursive call to " + increment.detail;
+    default:
+      return std::string(increment_kind_name(increment.kind));
+  }
+}
+
+std::string increment_place(const Located& finding, const Increment& increment) {
+  return finding.display + ":" + std::to_string(increment.line) + ":" +
+         std::to_string(increment.column);
+}
+
+// One line per increment, indented under the report line, places padded to one width.
+std::string explanation_lines(const Located& finding) {
+  std::vector<std::string> places;
+  std::size_t width = 0;
+  for (const Increment& increment : finding.unit.increments) {
+    places.push_back(increment_place(finding, increment));
+    width = std::max(width, places.back().size());
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const Increment& increment = finding.unit.increments[i];
+    places[i].resize(width, ' ');
+    lines += "      " + right_aligned("+" + std::to_string(increment.increment), 4) + "  " +
+             places[i] + "  " + cause_text(increment);
+    if (increment.nesting > 0) lines += " (nesting " + std::to_string(increment.nesting) + ")";
+    lines += "\n";
+  }
+  return lines;
 }
 
 }  // namespace
 
 std::error_code write_text_report(const std::vector<Located>& findings, bool all,
                                   bool workspace_baseline, const BaselineMap& baselines,
-                                  const Workspace& workspace) {
+                                  const Workspace& workspace, bool explain) {
   auto lock = lock_stdout();
   std::vector<const Located*> listed;
   if (all) {
@@ -28,7 +77,9 @@ std::error_code write_text_report(const std::vector<Located>& findings, bool all
     listed = breaches(findings, workspace, baselines, workspace_baseline);
   }
   for (const Located* finding : listed) {
-    if (auto error = write_stdout(report_line(*finding))) return error;
+    std::string text = report_line(*finding);
+    if (explain) text += explanation_lines(*finding);
+    if (auto error = write_stdout(text)) return error;
   }
   return {};
 }

@@ -11,9 +11,10 @@
 
 namespace marlox {
 
+// With `explain`, each report line is followed by one line per increment of its unit.
 std::error_code write_text_report(const std::vector<Located>& findings, bool all,
                                   bool workspace_baseline, const BaselineMap& baselines,
-                                  const Workspace& workspace);
+                                  const Workspace& workspace, bool explain = false);
 
 // Prints the summary on standard error; whether the run has anything to fail on.
 bool print_summary(std::size_t breaches, std::size_t accepted, std::size_t strict_loose,

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Measures scan throughput on a large corpus nobody here wrote, against the raw pass of the
 # grammars over the same files (see marlox-engine/bench/scan_bench.cpp).
-# Usage: scripts/bench.sh [CORPUS] [repetitions]   (MARLOX_BUILD_DIR picks the build directory)
+# Usage: scripts/bench.sh [CORPUS] [repetitions [workers [explain]]]   (MARLOX_BUILD_DIR picks
+# the build directory; "explain" scans as --explain does, recording every increment)
 #   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
-#   testdata directories; typescript: the .ts sources of pinned npm packages that ship them
-#   (rxjs, effect, mobx, immer, Redux Toolkit, TanStack Query and Table, tRPC); javascript:
-#   the scripts of pinned lodash, webpack, eslint and three, minified ones left out; vue: the
-#   single-file components of pinned PrimeVue, Nuxt UI, VitePress, Slidev's client,
-#   vue-good-table-next and vue-multiselect. Each corpus is prepared once into
-#   bench-corpus-CORPUS/.
+#   testdata directories; php: the PHP libraries Debian's php-* packages install under
+#   /usr/share/php (Symfony, Laravel/Illuminate, Doctrine, Guzzle, ...); typescript: the .ts
+#   sources of pinned npm packages that ship them (rxjs, effect, mobx, immer, Redux Toolkit,
+#   TanStack Query and Table, tRPC); javascript: the scripts of pinned lodash, webpack, eslint
+#   and three, minified ones left out; vue: the single-file components of pinned PrimeVue,
+#   Nuxt UI, VitePress, Slidev's client, vue-good-table-next and vue-multiselect. Each corpus
+#   is prepared once into bench-corpus-CORPUS/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +20,7 @@ if [ $# -gt 0 ] && ! [[ $1 =~ ^[0-9]+$ ]]; then
   shift
 fi
 repetitions=${1:-3}
+shift $(($# > 0 ? 1 : 0))
 build_dir=${MARLOX_BUILD_DIR:-build}
 
 # Copies the files matching the find expression after the source directory, keeping their
@@ -81,6 +84,15 @@ prepare_vue() {
   rm -rf "$scratch"
 }
 
+# Library code as Debian installs it; the packages must be installed beforehand.
+prepare_php() {
+  if ! [ -d /usr/share/php ]; then
+    echo "bench: /usr/share/php is missing; install Debian's php-* library packages" >&2
+    exit 2
+  fi
+  copy_tree /usr/share/php "$1" -type f \( -name '*.php' -o -name '*.phtml' \)
+}
+
 scripts/setup.sh
 corpus=bench-corpus-$corpus_name
 if ! [ -f "$corpus/.complete" ]; then
@@ -98,4 +110,4 @@ echo "bench: $corpus_name, $(find "$corpus" -type f ! -name .complete | wc -l) f
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build_dir" --parallel 2 --target scan_bench
-"$build_dir/marlox-engine/scan_bench" "$corpus" "$repetitions"
+"$build_dir/marlox-engine/scan_bench" "$corpus" "$repetitions" "$@"

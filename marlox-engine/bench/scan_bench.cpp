@@ -4,7 +4,9 @@
 // pass). Every measurement runs in a forked child so that peak memory figures do not mix;
 // CPU time is printed beside wall time because it stays meaningful on a busy machine.
 //
-//   scan_bench [corpus directory] [repetitions] [worker count]
+//   scan_bench [corpus directory] [repetitions] [worker count] [explain]
+//
+// With a fifth argument "explain" the scan also records every increment (--explain).
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -67,14 +69,14 @@ void subtract_usage(Measurement& m, const Measurement& before) {
   m.serial_cpu_seconds -= before.serial_cpu_seconds;
 }
 
-Measurement measure_scan(const fs::path& corpus, std::size_t workers) {
+Measurement measure_scan(const fs::path& corpus, std::size_t workers, bool explain) {
   Measurement m;
   const auto workspace = marlox::discover(marlox::resolve(corpus), marlox::language_ids());
   if (!std::holds_alternative<marlox::Workspace>(workspace)) return m;
   Measurement before;
   add_usage(before);
   const auto start = std::chrono::steady_clock::now();
-  marlox::Scanner scanner(workers);
+  marlox::Scanner scanner(workers, explain);
   const marlox::ScanOutcome outcome =
       scanner.scan({corpus}, std::get<marlox::Workspace>(workspace), std::nullopt);
   m.seconds = seconds_since(start);
@@ -136,8 +138,8 @@ std::size_t visit_every_node(TSTree* tree) {
 std::size_t parse_and_visit(TSParser* parser, const std::string& text,
                             const std::vector<TSRange>& ranges) {
   ts_parser_set_included_ranges(parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()));
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(),
-                                        static_cast<std::uint32_t>(text.size()));
+  TSTree* tree =
+      ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
   const std::size_t count = tree ? visit_every_node(tree) : 0;
   ts_tree_delete(tree);
   return count;
@@ -152,7 +154,8 @@ std::size_t raw_pass(marlox::Parsers& parsers, const fs::path& path) {
   if (!extraction) return parse_and_visit(parsers.get(language.compiled()), text, {});
   std::size_t count = 0;
   TSParser* parser = parsers.get(*extraction->compiled);
-  for (const TSRange& region : extraction->regions) count += parse_and_visit(parser, text, {region});
+  for (const TSRange& region : extraction->regions)
+    count += parse_and_visit(parser, text, {region});
   return count;
 }
 
@@ -221,19 +224,21 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   std::vector<std::size_t> worker_counts = {1, 2};
   if (argc > 3) worker_counts = {static_cast<std::size_t>(std::max(1, std::atoi(argv[3])))};
+  const bool explain = argc > 4 && std::string(argv[4]) == "explain";
   if (!fs::is_directory(corpus)) {
     std::fprintf(stderr, "scan_bench: %s is not a directory\n", corpus.c_str());
     return 1;
   }
   const std::size_t bytes = corpus_bytes(corpus);
-  std::printf("corpus %s: %.1f MB of supported files, best of %d\n", corpus.c_str(), bytes / 1e6, repetitions);
+  std::printf("corpus %s: %.1f MB of supported files, best of %d%s\n", corpus.c_str(), bytes / 1e6,
+              repetitions, explain ? ", explaining" : "");
 
   double scan_one = 0;
   for (const std::size_t workers : worker_counts) {
     // Alternating the two keeps a change in the machine's load from favouring one of them.
     Measurement scan, raw;
     for (int i = 0; i < repetitions; ++i) {
-      const Measurement scan_run = in_child([&] { return measure_scan(corpus, workers); });
+      const Measurement scan_run = in_child([&] { return measure_scan(corpus, workers, explain); });
       const Measurement raw_run = in_child([&] { return measure_raw(corpus, workers); });
       if (!scan_run.ok || !raw_run.ok) {
         std::fprintf(stderr, "scan_bench: a measurement failed at %zu workers\n", workers);

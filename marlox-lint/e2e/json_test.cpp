@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -54,24 +54,31 @@ std::string json_array(const std::vector<Item>& items, Render render) {
   return text + "\n  ]";
 }
 
-// The thresholds object: every language of this build in byte order of the ids, each at
-// `threshold` but Go at `go`.
-std::string thresholds(int threshold, std::optional<int> go = std::nullopt) {
+// The thresholds the report lists, one per language of the build: Go's and the others'.
+struct Thresholds {
+  Thresholds(int both) : go(both), others(both) {}  // one figure for every language
+  Thresholds(int go, int others) : go(go), others(others) {}
+  int go;
+  int others;
+};
+
+// Every language id of the build, in byte order, as the report writes the object.
+std::string thresholds_object(const Thresholds& t) {
   std::vector<std::string_view> ids = language_ids();
   std::sort(ids.begin(), ids.end());
   std::string text = "{";
   for (std::string_view id : ids) {
-    const int value = id == "go" && go ? *go : threshold;
     text += std::string(text.size() > 1 ? "," : "") + "\n    \"" + std::string(id) +
-            "\": " + std::to_string(value);
+            "\": " + std::to_string(id == "go" ? t.go : t.others);
   }
   return text + "\n  }";
 }
 
-std::string document(const std::string& thresholds, int breaches,
+std::string document(const Thresholds& thresholds, int breaches,
                      const std::vector<FindingText>& findings,
                      const std::vector<LooseText>& loose = {}) {
-  return "{\n  \"thresholds\": " + thresholds + ",\n  \"breaches\": " + std::to_string(breaches) +
+  return "{\n  \"thresholds\": " + thresholds_object(thresholds) +
+         ",\n  \"breaches\": " + std::to_string(breaches) +
          ",\n  \"findings\": " + json_array(findings, finding_object) +
          ",\n  \"loose_entries\": " + json_array(loose, loose_object) + "\n}\n";
 }
@@ -96,18 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "clean_run",
                  .files = {{"a.go", go_file({go_func("small", 3)})}},
                  .args = {"--format", "json"},
-                 .out = document(thresholds(15), 0, {})},
+                 .out = document(15, 0, {})},
         Scenario{.name = "all_lists_every_unit_and_counts_breaches",
                  .files = {{"a.go", BIG_AND_SMALL}},
                  .args = {"--format", "json", "--all"},
-                 .out = document(thresholds(15), 1,
-                                 {{"{root}/a.go", 3, 20, "big", 16},
-                                  {"{root}/a.go", 22, 26, "small", 3}}),
+                 .out = document(15, 1, {{"a.go", 3, 20, "big", 16}, {"a.go", 22, 26, "small", 3}}),
                  .status = 1},
         Scenario{.name = "over_per_language_after_overall",
                  .files = {{"a.go", BIG_AND_SMALL}},
                  .args = {"--format", "json", "--over", "20", "--over", "go=10"},
-                 .out = document(thresholds(20, 10), 1, {{"{root}/a.go", 3, 20, "big", 16}}),
+                 .out = document({10, 20}, 1, {{"a.go", 3, 20, "big", 16}}),
                  .status = 1},
         Scenario{.name = "selected_domain_lists_its_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
@@ -115,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"svc/api/a.go", EIGHT},
                            {"svc/web/b.go", EIGHT}},
                  .args = {"--format", "json", "--domain", "svc/api"},
-                 .out = document(thresholds(7), 1,
-                                 {{"{root}/svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
+                 .out = document(7, 1, {{"svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
                  .status = 1},
         Scenario{.name = "two_domains_list_the_root_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
@@ -124,31 +128,39 @@ INSTANTIATE_TEST_SUITE_P(
                            {"svc/api/a.go", EIGHT},
                            {"svc/web/b.go", EIGHT}},
                  .args = {"--format", "json"},
-                 .out = document(thresholds(15), 1,
-                                 {{"{root}/svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
+                 .out = document(15, 1, {{"svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
                  .status = 1},
         Scenario{.name = "the_only_scanned_domain_lists_its_thresholds",
                  .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
                            {"svc/api/marlox-lint.toml", "threshold = 7\n"},
                            {"svc/api/a.go", EIGHT}},
                  .args = {"--format", "json", "svc/api"},
-                 .out = document(thresholds(7), 1,
-                                 {{"{root}/svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
+                 .out = document(7, 1, {{"svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
                  .status = 1},
-        Scenario{
-            .name = "workspace_baseline_loose_entry_has_no_domain",
-            .files = {{"a.go", BIG_AND_SMALL},
-                      {"base.json", baseline_text({{"a.go", {{"big", 16}, {"gone", 20}}}})}},
-            .args = {"--format", "json", "--baseline", "base.json"},
-            .out = document(thresholds(15), 0, {}, {{"null", "a.go", "gone", 20, "unmatched"}}),
-            .err = "baseline: a.go: gone is baselined at 20 but matched nothing in this "
-                   "scan\n"},
+        Scenario{.name = "path_is_the_display_path",
+                 .files = {{"marlox-lint.toml", DOMAINS_CONFIG},
+                           {"svc/api/marlox-lint.toml", "threshold = 7\n"},
+                           {"svc/api/a.go", EIGHT},
+                           {"svc/web/b.go", EIGHT}},
+                 .args = {"--format", "json", "--over", "7", "../svc/api", "{root}/svc/web"},
+                 .out = document(7, 2,
+                                 {{"{root}/svc/web/b.go", 3, 12, "eight", 8, "svc/web"},
+                                  {"../svc/api/a.go", 3, 12, "eight", 8, "svc/api"}}),
+                 .status = 1,
+                 .cwd = "svc"},
+        Scenario{.name = "workspace_baseline_loose_entry_has_no_domain",
+                 .files = {{"a.go", BIG_AND_SMALL},
+                           {"base.json", baseline_text({{"a.go", {{"big", 16}, {"gone", 20}}}})}},
+                 .args = {"--format", "json", "--baseline", "base.json"},
+                 .out = document(15, 0, {}, {{"null", "a.go", "gone", 20, "unmatched"}}),
+                 .err = "baseline: a.go: gone is baselined at 20 but matched nothing in this "
+                        "scan\n"},
         Scenario{.name = "loose_entries_carry_scores_and_thresholds",
                  .files = {{"a.go", BIG_AND_SMALL},
                            {".marlox-lint-baseline.json",
                             baseline_text({{"a.go", {{"big", 20}, {"small", 4}}}})}},
                  .args = {"--format", "json", "--strict-baseline"},
-                 .out = document(thresholds(15), 0, {},
+                 .out = document(15, 0, {},
                                  {{"\"root\"", "a.go", "big", 20, "lower", "16", "null", true},
                                   {"\"root\"", "a.go", "small", 4, "not_over_threshold", "3", "15",
                                    true}}),
@@ -159,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "stdin_buffer_is_named_by_the_path_as_typed",
                  .files = {{"marlox-lint.toml", "threshold = 10\n"}},
                  .args = {"--format", "json", "--stdin", "--stdin-path", "./src/../buf.go"},
-                 .out = "{\n  \"thresholds\": " + thresholds(10) +
+                 .out = "{\n  \"thresholds\": " + thresholds_object(10) +
                         ",\n  \"breaches\": 1,\n"
                         "  \"findings\": [\n" +
                         finding_object({"src/../buf.go", 3, 20, "big", 16}) +

@@ -2,6 +2,8 @@
 // problems, suppression markers and the summary.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "harness.h"
 
@@ -32,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "no_path_scans_the_current_directory",
                  .files = {{"a.go", BIG}},
                  .args = {},
-                 .out = "  16  {root}/a.go:3  big\n",
+                 .out = "  16  a.go:3  big\n",
                  .err = ONE_BREACH,
                  .status = 1},
         Scenario{.name = "all_lists_every_unit_in_report_order",
@@ -43,24 +45,24 @@ INSTANTIATE_TEST_SUITE_P(
                            {"b.go", "package p\n\ntype Server struct{}\n\n" +
                                         go_func("(s *Server) Handle", 16)}},
                  .args = {"--all", "."},
-                 .out = "  20  {root}/a.go:4  quiet\n"
-                        "  16  {root}/a.go:27  big\n"
-                        "  16  {root}/b.go:5  Server::Handle\n"
-                        "   3  {root}/a.go:46  small\n",
+                 .out = "  20  a.go:4  quiet\n"
+                        "  16  a.go:27  big\n"
+                        "  16  b.go:5  Server::Handle\n"
+                        "   3  a.go:46  small\n",
                  .err = "\n2 unit(s) over the threshold\n",
                  .status = 1},
-        Scenario{.name = "scanned_files_are_shown_by_their_canonical_paths",
+        Scenario{.name = "a_leading_dot_goes_but_parent_steps_stay",
                  .files = {{"a.go", BIG}, {"sub/b.go", SIX}},
                  .args = {"--over", "5", "./sub/../a.go", "sub"},
-                 .out = "  16  {root}/a.go:3  big\n"
-                        "   6  {root}/sub/b.go:3  f\n",
+                 .out = "  16  sub/../a.go:3  big\n"
+                        "   6  sub/b.go:3  f\n",
                  .err = "\n2 unit(s) over the threshold\n",
                  .status = 1},
         Scenario{.name = "relative_directory_above_the_current_one",
                  .files = {{"a.go", BIG}, {"sub/b.go", SIX}},
                  .args = {"--over", "5", ".."},
-                 .out = "  16  {root}/a.go:3  big\n"
-                        "   6  {root}/sub/b.go:3  f\n",
+                 .out = "  16  ../a.go:3  big\n"
+                        "   6  ../sub/b.go:3  f\n",
                  .err = "\n2 unit(s) over the threshold\n",
                  .status = 1,
                  .cwd = "sub"},
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "configured_language_threshold",
                  .files = {{"marlox-lint.toml", "[go]\nthreshold = 5\n"}, {"a.go", SIX}},
                  .args = {},
-                 .out = "   6  {root}/a.go:3  f\n",
+                 .out = "   6  a.go:3  f\n",
                  .err = ONE_BREACH,
                  .status = 1},
         Scenario{.name = "overall_over_replaces_configured_language_thresholds",
@@ -94,13 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "over_language_after_overall",
                  .files = {{"a.go", SIX}},
                  .args = {"--over", "20", "--over", "go=5"},
-                 .out = "   6  {root}/a.go:3  f\n",
+                 .out = "   6  a.go:3  f\n",
                  .err = ONE_BREACH,
                  .status = 1},
         Scenario{.name = "over_trims_language_and_number_and_takes_a_plus",
                  .files = {{"a.go", SIX}},
                  .args = {"--over", " go = +5"},
-                 .out = "   6  {root}/a.go:3  f\n",
+                 .out = "   6  a.go:3  f\n",
                  .err = ONE_BREACH,
                  .status = 1},
         Scenario{.name = "over_trailing_comma_is_an_empty_number",
@@ -126,11 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "missing_path_refuses_a_clean_run_after_the_good_file",
                  .files = {{"a.go", BIG + "// \xff\n"}},
                  .args = {"a.go", "missing.go"},
-                 .err = "{root}/a\\.go: not valid UTF-8, undecodable bytes were replaced\n"
-                        "{root}/missing\\.go: [^\n]+\n"
-                        "1 path\\(s\\) could not be read; refusing to report a clean run\n",
-                 .status = 1,
-                 .err_is_pattern = true},
+                 .err = "a.go: not valid UTF-8, undecodable bytes were replaced\n"
+                        "missing.go: No such file or directory (os error 2)\n"
+                        "1 path(s) could not be read; refusing to report a clean run\n",
+                 .status = 1},
         Scenario{.name = "nothing_supported_names_the_paths_as_typed",
                  .files = {{"src/notes.txt", "x"}, {"other/readme.md", "x"}},
                  .args = {"./src", "other"},
@@ -147,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "marker_without_reason_over_threshold",
                  .files = {{"a.go", go_file({"// marlox-lint-ignore\n" + go_func("big", 16)})}},
                  .args = {},
-                 .out = "  16  {root}/a.go:4  big\n",
-                 .err = "{root}/a.go:4: " + REASON_WARNING + ONE_BREACH,
+                 .out = "  16  a.go:4  big\n",
+                 .err = "a.go:4: " + REASON_WARNING + ONE_BREACH,
                  .status = 1},
         Scenario{.name = "marker_without_reason_under_threshold",
                  .files = {{"a.go", go_file({"// marlox-lint-ignore\n" + go_func("big", 3)})}},
@@ -160,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "toplevel_code_is_a_pseudo_unit",
                  .files = {{"a.go", TOPLEVEL}},
                  .args = {"--all"},
-                 .out = "   2  {root}/a.go:5  f\n   1  {root}/a.go:1  <toplevel>\n"},
+                 .out = "   2  a.go:5  f\n   1  a.go:1  <toplevel>\n"},
         Scenario{.name = "no_toplevel",
                  .files = {{"a.go", TOPLEVEL}},
                  .args = {"--all", "--no-toplevel"},
-                 .out = "   2  {root}/a.go:5  f\n"},
+                 .out = "   2  a.go:5  f\n"},
         Scenario{.name = "broken_pipe_ends_the_report_quietly",
                  .files = {{"a.go", BIG}},
                  .args = {},
@@ -185,15 +186,127 @@ INSTANTIATE_TEST_SUITE_P(
                         "to `domains` in the root config)\n"}),
     scenario_name);
 
-// A path through a symbolic link is scanned, and shown, at the link's target.
-TEST(TextRun, LinkedDirectoryIsShownAtItsTarget) {
+// Findings, warnings and errors of the scan name each file the way the command line
+// reached it first: relative paths stay relative to the current directory.
+const std::vector<std::pair<std::string, std::string>> PKG = {
+    {"pkg/a.go", BIG}, {"pkg/notes.txt", "x"}, {"other/x.go", SIX}};
+const std::string PKG_BIG = "  16  pkg/a.go:3  big\n";
+
+class TypedPaths : public testing::TestWithParam<Scenario> {};
+
+TEST_P(TypedPaths, SaysExactlyThis) {
+  check_scenario(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, TypedPaths,
+    testing::Values(
+        Scenario{.name = "no_path", .files = PKG, .out = PKG_BIG, .err = ONE_BREACH, .status = 1},
+        Scenario{.name = "dot",
+                 .files = PKG,
+                 .args = {"."},
+                 .out = PKG_BIG,
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "dot_slash",
+                 .files = PKG,
+                 .args = {"./"},
+                 .out = PKG_BIG,
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "dot_slash_directory",
+                 .files = PKG,
+                 .args = {"./pkg"},
+                 .out = PKG_BIG,
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "file_beside_the_current_directory",
+                 .files = PKG,
+                 .args = {"--over", "5", "../other/x.go"},
+                 .out = "   6  ../other/x.go:3  f\n",
+                 .err = ONE_BREACH,
+                 .status = 1,
+                 .cwd = "pkg"},
+        Scenario{.name = "absolute_path",
+                 .files = PKG,
+                 .args = {"--over", "5", "{root}/pkg", "{root}/other/"},
+                 .out = "  16  {root}/pkg/a.go:3  big\n"
+                        "   6  {root}/other/x.go:3  f\n",
+                 .err = "\n2 unit(s) over the threshold\n",
+                 .status = 1},
+        Scenario{.name = "directory_then_a_file_in_it",
+                 .files = PKG,
+                 .args = {".", "pkg/a.go"},
+                 .out = PKG_BIG,
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "file_then_its_directory",
+                 .files = PKG,
+                 .args = {"pkg/a.go", "."},
+                 .out = PKG_BIG,
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "first_path_decides_the_display",
+                 .files = PKG,
+                 .args = {"pkg/../pkg/a.go", "{root}", "pkg"},
+                 .out = "  16  pkg/../pkg/a.go:3  big\n",
+                 .err = ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "scan_warning_and_walk_error_name_the_typed_path",
+                 .files = {{"pkg/a.go", go_file({go_func("f", 2)}) + "// \xff\n"}},
+                 .args = {"./pkg", "./missing.go"},
+                 .err = "pkg/a.go: not valid UTF-8, undecodable bytes were replaced\n"
+                        "missing.go: No such file or directory (os error 2)\n"
+                        "1 path(s) could not be read; refusing to report a clean run\n",
+                 .status = 1},
+        Scenario{.name = "marker_warning_names_the_typed_path",
+                 .files = {{"pkg/a.go", go_file({"// marlox-lint-ignore\n" + go_func("big", 16)})}},
+                 .args = {"pkg"},
+                 .out = "  16  pkg/a.go:4  big\n",
+                 .err = "pkg/a.go:4: " + REASON_WARNING + ONE_BREACH,
+                 .status = 1},
+        Scenario{.name = "undeclared_configuration_of_a_directory_without_code",
+                 .files = {{"marlox-lint.toml", "domains = [\"svc/*\"]\n"},
+                           {"svc/api/a.go", SIX},
+                           {"lib/marlox-lint.toml", "threshold = 1\n"},
+                           {"lib/deep/marlox-lint.toml", "threshold = 1\n"}},
+                 .args = {"--allow-no-files", "./lib"},
+                 .err = "{root}/lib/marlox-lint.toml: not a declared domain, ignoring (add it "
+                        "to `domains` in the root config)\n"
+                        "{root}/lib/deep/marlox-lint.toml: not a declared domain, ignoring (add "
+                        "it to `domains` in the root config)\n"},
+        Scenario{.name = "undeclared_configuration_comes_before_scan_messages",
+                 .files = {{"marlox-lint.toml", "domains = []\n[goo]\nthreshold = 3\n"},
+                           {"lib/marlox-lint.toml", "threshold = 1\n"},
+                           {"lib/a.go", BIG + "// \xff\n"}},
+                 .args = {"lib"},
+                 .out = "  16  lib/a.go:3  big\n",
+                 .err = "{root}/marlox-lint.toml: unknown language section `[goo]`, ignoring; "
+                        "did you mean `[go]`?\n"
+                        "{root}/lib/marlox-lint.toml: not a declared domain, ignoring (add it "
+                        "to `domains` in the root config)\n"
+                        "lib/a.go: not valid UTF-8, undecodable bytes were replaced\n" +
+                        ONE_BREACH,
+                 .status = 1}),
+    scenario_name);
+
+// A symbolic link named on the command line is shown by the name typed, not its target;
+// its files keep the keys of the target, so the target's baseline entry accepts them.
+TEST(TextRun, LinkedDirectoryIsShownByTheTypedName) {
   ScratchDir dir;
   dir.write("real/a.go", BIG);
+  dir.write("real/b.go", go_file({go_func("wide", 17)}));
+  dir.write(".marlox-lint-baseline.json", baseline_text({{"real/a.go", {{"big", 16}}}}));
   fs::create_directory_symlink("real", dir.root() / "link");
-  const Outcome outcome = run_linter(Invocation{.args = {"link"}, .cwd = dir.root()});
-  EXPECT_EQ(outcome.out, "  16  " + (dir.root() / "real/a.go").string() + ":3  big\n");
-  EXPECT_EQ(outcome.err, ONE_BREACH);
+  fs::create_symlink("real/b.go", dir.root() / "b-link.go");
+  const Outcome outcome =
+      run_linter(Invocation{.args = {"link", "b-link.go", "./link/"}, .cwd = dir.root()});
+  EXPECT_EQ(outcome.out, "  17  link/b.go:3  wide\n");
+  EXPECT_EQ(outcome.err, "\n1 unit(s) over the threshold, 1 accepted by a baseline\n");
   EXPECT_EQ(outcome.status, 1);
+
+  const Outcome file = run_linter(Invocation{.args = {"b-link.go", "link"}, .cwd = dir.root()});
+  EXPECT_EQ(file.out, "  17  b-link.go:3  wide\n");
 }
 
 // A write failure other than a closed pipe ends the run, for the report and for the

@@ -48,20 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
                             "<template>\n  <div><script>track()</script></div>\n</template>\n"},
                            {"src/Plain.vue", "<template><p>plain</p></template>\n"}},
                  .args = {"--all", "src"},
-                 .out = "   2  {root}/src/Card.vue:7  default::methods::toggle\n"
-                        "   1  {root}/src/Card.vue:12  label\n",
-                 .err = "{root}/src/Track.vue: contains <script but no script block could be "
+                 .out = "   2  src/Card.vue:7  default::methods::toggle\n"
+                        "   1  src/Card.vue:12  label\n",
+                 .err = "src/Track.vue: contains <script but no script block could be "
                         "read\n"},
         Scenario{.name = "language_id_of_findings_is_vue",
                  .files = {{"Card.vue", CARD}},
                  .args = {"--over", "vue=1"},
-                 .out = "   2  {root}/Card.vue:7  default::methods::toggle\n",
+                 .out = "   2  Card.vue:7  default::methods::toggle\n",
                  .err = "\n1 unit(s) over the threshold\n",
                  .status = 1},
         Scenario{.name = "fifty_thousand_levels_in_a_script_block",
                  .files = {{"Deep.vue", deep_component(50'000)}},
                  .args = {},
-                 .out = "1250025000  {root}/Deep.vue:3  deep\n",
+                 .out = "1250025000  Deep.vue:3  deep\n",
                  .err = "\n1 unit(s) over the threshold\n",
                  .status = 1}),
     scenario_name);

@@ -1,0 +1,26 @@
+#include "marlox-lang-php/php.h"
+
+#include <array>
+
+extern "C" const TSLanguage* tree_sitter_php(void);
+
+namespace marlox::php {
+namespace {
+
+constexpr std::array<std::string_view, 2> kExtensions = {"php", "phtml"};
+
+}  // namespace
+
+constinit const Php PHP;
+
+ExtensionList Php::extensions() const {
+  return kExtensions;
+}
+
+const CompiledLanguage& Php::compiled() const {
+  static const CompiledLanguage compiled =
+      compile_or_stop(SPEC, tree_sitter_php(), "PHP spec does not match the linked grammar");
+  return compiled;
+}
+
+}  // namespace marlox::php
