@@ -177,12 +177,18 @@ class Collector {
 
 std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
                           const CompiledLanguage& compiled, bool toplevel, bool explain) {
+  std::vector<Unit> units = analyze_unnumbered(tree, source, compiled, toplevel, explain);
+  disambiguate(units);
+  return units;
+}
+
+std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
+                                     const CompiledLanguage& compiled, bool toplevel,
+                                     bool explain) {
   Collector collector(compiled, source, explain);
   collector.collect_units(ts_tree_root_node(tree), std::nullopt);
   if (toplevel) collector.add_toplevel(tree);
-  std::vector<Unit> units = collector.take_units();
-  disambiguate(units);
-  return units;
+  return collector.take_units();
 }
 
 void disambiguate(std::vector<Unit>& units) {

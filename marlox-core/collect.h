@@ -22,6 +22,12 @@ inline constexpr std::string_view kToplevelName = "<toplevel>";
 std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
                           const CompiledLanguage& compiled, bool toplevel, bool explain = false);
 
+// As `analyze`, but repeated names are left unnumbered: for a caller that joins the records
+// of several parses of one file and then numbers the whole list once with `disambiguate`.
+std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
+                                     const CompiledLanguage& compiled, bool toplevel,
+                                     bool explain = false);
+
 // Numbers repeated Positional and Anonymous names per (container, name): x, x~2, x~3.
 void disambiguate(std::vector<Unit>& units);
 

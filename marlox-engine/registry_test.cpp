@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "marlox-lang-go/go.h"
 #include "marlox-lang-java/java.h"
 #include "marlox-lang-php/php.h"
-#include "marlox-lang-ts/ts.h"
 #include "marlox-lang-python/python.h"
+#include "marlox-lang-ts/ts.h"
+#include "marlox-lang-vue/vue.h"
 
 namespace marlox {
 namespace {
@@ -84,6 +86,10 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
       {"App.jav", nullptr},
       {"App.class", nullptr},
       {".java", nullptr},
+      {"src/components/Card.vue", &vue::VUE},
+      {"Card.min.vue", &vue::VUE},
+      {"Card.VUE", nullptr},
+      {"Card.vue.bak", nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(for_path(c.path), c.expected) << testing::PrintToString(c.path);
@@ -93,41 +99,13 @@ TEST(Registry, ForPathJudgesTheLastComponentOnly) {
 TEST(Registry, BothTypeScriptDialectsReportOneLanguageId) {
   EXPECT_EQ(for_path("a.ts")->spec().name, "typescript");
   EXPECT_EQ(for_path("a.js")->spec().name, "typescript");
-  const std::vector<std::string_view> ids = language_ids();
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), "typescript"), 1);
-  // The TypeScript dialects stand before Go in the registry.
-  EXPECT_LT(std::find(ids.begin(), ids.end(), "typescript"),
-            std::find(ids.begin(), ids.end(), "go"));
-}
-
-TEST(Registry, LanguagesFollowTheListOrder) {
-  const std::vector<std::string_view> ids = language_ids();
-  const auto go = std::find(ids.begin(), ids.end(), "go");
-  const auto python = std::find(ids.begin(), ids.end(), "python");
-  ASSERT_NE(python, ids.end());
-  EXPECT_LT(go, python);
-  EXPECT_EQ(python + 1, ids.end());  // Python is last in the registry
-}
-
-TEST(Registry, LanguageIdsAreDistinctAndHoldGo) {
+  EXPECT_EQ(for_path("Card.vue")->spec().name, "vue");
 }
 
 TEST(Registry, LanguageIdsAreDistinctAndInRegistryOrder) {
-  const std::vector<std::string_view> ids = language_ids();
-  const auto go = std::find(ids.begin(), ids.end(), "go");
-  const auto java = std::find(ids.begin(), ids.end(), "java");
-  EXPECT_NE(go, ids.end());
-  EXPECT_NE(java, ids.end());
-  EXPECT_LT(go, java);  // registry order
-  ASSERT_FALSE(ids.empty());
-  EXPECT_EQ(ids.front(), "php");  // first in registry order
-  EXPECT_EQ(std::set<std::string_view>(ids.begin(), ids.end()).size(), ids.size());
-  for (std::string_view id : ids) {
-    const bool lower_case_word = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
-      return c >= 'a' && c <= 'z';
-    });
-    EXPECT_TRUE(lower_case_word) << id;
-  }
+  const std::vector<std::string_view> expected = {"php", "typescript", "vue",
+                                                  "go",  "java",       "python"};
+  EXPECT_EQ(language_ids(), expected);
 }
 
 }  // namespace

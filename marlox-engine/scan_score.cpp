@@ -29,8 +29,9 @@ std::string read_error(std::string_view display, int error) {
   return text;
 }
 
-// Parses `source` restricted to `ranges` (none: the whole text) and collects its units.
-// A refused range list or a parse without tree gives no units.
+// Parses `source` restricted to `ranges` (none: the whole text) and collects its units,
+// with repeated names not yet numbered. A refused range list or a parse without tree gives
+// no units.
 std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
                                     const CompiledLanguage& compiled, bool toplevel, bool explain,
                                     std::span<const TSRange> ranges) {
@@ -42,7 +43,7 @@ std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
   const Tree tree(ts_parser_parse_string(parser, nullptr, source.data(),
                                          static_cast<std::uint32_t>(source.size())));
   if (!tree) return {};
-  return analyze(tree.get(), source, compiled, toplevel, explain);
+  return analyze_unnumbered(tree.get(), source, compiled, toplevel, explain);
 }
 
 // Folds the "<toplevel>" records of several regions into the first one: scores add up,
@@ -89,6 +90,7 @@ std::vector<Unit> score_regions(Parsers& parsers, const CompiledLanguage& compil
                  std::make_move_iterator(part.end()));
   }
   merge_toplevel(units);
+  // One numbering over the whole file, so that repeated names stay unique across regions.
   disambiguate(units);
   return units;
 }
@@ -125,7 +127,10 @@ std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& langu
   std::optional<Extraction> extraction = language.extract(text);
   if (!extraction) {
     const CompiledLanguage& compiled = language.compiled();
-    return parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {});
+    std::vector<Unit> units =
+        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {});
+    disambiguate(units);
+    return units;
   }
   if (extraction->warning) {
     std::string warning(display);

@@ -359,6 +359,30 @@ TEST(ScoreSource, ScoresEachRegionAndMergesTopLevelCode) {
   EXPECT_EQ(no_toplevel.size(), 2u);
 }
 
+TEST(ScoreSource, RepeatedNamesAreNumberedOnceAcrossRegionsInDocumentOrder) {
+  const std::string first = "func init() {}\nfunc main() {}\nfunc init() {}\n";
+  const std::string second = "func init() {}\nfunc _() {}\nfunc init() {}\n";
+  const std::string text = "<page>\n" + first + "</page>\n<page>\n" + second + "</page>\n";
+  const RegionsOfGo host({first, second}, std::nullopt);
+
+  Parsers parsers;
+  std::vector<std::string> warnings;
+  const auto units = score_source(parsers, host, text, true, "web/page.x", warnings);
+  std::vector<std::pair<std::string, std::uint32_t>> names;
+  for (const Unit& unit : units) names.emplace_back(unit.name, unit.line);
+  EXPECT_EQ(names,
+            (std::vector<std::pair<std::string, std::uint32_t>>{
+                {"init", 2}, {"main", 3}, {"init~2", 4}, {"init~3", 7}, {"_", 8}, {"init~4", 9}}));
+
+  // A file of one region is named as a plain file would be.
+  const RegionsOfGo single({second}, std::nullopt);
+  std::vector<std::string> single_names;
+  for (const Unit& unit : score_source(parsers, single, text, true, "web/page.x", warnings)) {
+    single_names.push_back(unit.name);
+  }
+  EXPECT_EQ(single_names, (std::vector<std::string>{"init", "_", "init~2"}));
+}
+
 TEST(ScoreSource, MergedTopLevelIsExplainedByEveryRegionInOrder) {
   const std::string first = "var a = x && y || z\nvar _ = register(func() {\n\tif q {\n\t}\n})\n";
   const std::string second = "var b = p && q || r && s\n";

@@ -8,7 +8,8 @@
 #   /usr/share/php (Symfony, Laravel/Illuminate, Doctrine, Guzzle, ...); typescript: the .ts
 #   sources of pinned npm packages that ship them (rxjs, effect, mobx, immer, Redux Toolkit,
 #   TanStack Query and Table, tRPC); javascript: the scripts of pinned lodash, webpack, eslint
-#   and three, minified ones left out.
+#   and three, minified ones left out; vue: the single-file components of pinned PrimeVue,
+#   Nuxt UI, VitePress, Slidev's client, vue-good-table-next and vue-multiselect.
 #   python: the standard library of the machine's python3 (without site-packages) and
 #   Django from Debian's python3-django.
 #   java: the java.base module of the JDK's sources (Debian's openjdk-17-source).
@@ -102,6 +103,16 @@ prepare_python() {
 # The JDK's own sources of its base module, all of them Java files.
 prepare_java() {
   unzip -q /usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip 'java.base/*' -d "$1"
+}
+
+# Components only; hidden directories (project templates) are left out as a scan skips them.
+prepare_vue() {
+  local scratch
+  scratch=$(mktemp -d)
+  unpack_npm "$scratch" primevue@5.0.2 @nuxt/ui@4.11.2 vitepress@1.6.4 @slidev/client@53.0.0 \
+    vue-good-table-next@0.2.2 vue-multiselect@3.5.0
+  copy_tree "$scratch" "$1" -path '*/.*' -prune -o -type f -name '*.vue'
+  rm -rf "$scratch"
 }
 
 scripts/setup.sh
