@@ -16,9 +16,10 @@ Outcome run_in_empty_dir(std::vector<std::string> args) {
 TEST(CommandLine, HelpNamesTheLanguagesOfThisBuild) {
   const Outcome outcome = run_in_empty_dir({"--help"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.out.find("Restrict the scan to these languages (" +
-                             joined_language_ids(", ", "`") + ")"),
-            std::string::npos)
+  EXPECT_NE(
+      outcome.out.find("Restrict the scan to these languages (`php`, `typescript`, `vue`, `go`, "
+                       "`java`, `python`)"),
+      std::string::npos)
       << outcome.out;
   EXPECT_EQ(outcome.err, "");
 }

@@ -32,16 +32,6 @@ namespace marlox::e2e {
 
 namespace fs = std::filesystem;
 
-// The language ids of this build joined by `separator`, each between `quote`s.
-inline std::string joined_language_ids(std::string_view separator, std::string_view quote = "") {
-  std::string text;
-  for (std::string_view id : language_ids()) {
-    if (!text.empty()) text.append(separator);
-    text.append(quote).append(id).append(quote);
-  }
-  return text;
-}
-
 struct Invocation {
   std::vector<std::string> args{};
   fs::path cwd{};
