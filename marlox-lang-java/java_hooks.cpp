@@ -7,14 +7,11 @@
 
 #include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
+#include "marlox-core/node_query.h"
 #include "marlox-core/utf8.h"
 
 namespace marlox::java {
 namespace {
-
-bool is_kind(TSNode node, const char* kind) {
-  return !ts_node_is_null(node) && std::strcmp(ts_node_type(node), kind) == 0;
-}
 
 bool is_any_kind(TSNode node, std::initializer_list<const char*> kinds) {
   return std::any_of(kinds.begin(), kinds.end(),
@@ -25,14 +22,6 @@ bool is_comment(TSNode node) {
   return is_any_kind(node, {"line_comment", "block_comment"});
 }
 
-std::optional<TSNode> field(TSNode node, std::string_view name) {
-  if (ts_node_is_null(node)) return std::nullopt;
-  const TSNode child =
-      ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
-  if (ts_node_is_null(child)) return std::nullopt;
-  return child;
-}
-
 std::optional<TSNode> parent_of(TSNode node) {
   if (ts_node_is_null(node)) return std::nullopt;
   const TSNode parent = ts_node_parent(node);
@@ -40,60 +29,11 @@ std::optional<TSNode> parent_of(TSNode node) {
   return parent;
 }
 
-bool same_node(TSNode a, TSNode b) {
-  return a.id == b.id;
-}
-
 std::optional<std::string> owned_text(std::optional<TSNode> node, std::string_view source) {
   if (!node) return std::nullopt;
   const std::optional<std::string_view> text = node_text(*node, source);
   if (!text) return std::nullopt;
   return std::string(*text);
-}
-
-// The ancestors of one node, found in a single descent from the root: tree-sitter finds a
-// parent by descending from the root, so walking up step by step would repeat that work.
-class Ancestors {
- public:
-  explicit Ancestors(TSNode node) : node_(node) {
-    if (ts_node_is_null(node)) return;
-    TSNode current = ts_tree_root_node(node.tree);
-    while (!same_node(current, node)) {
-      chain_.push_back(current);
-      current = ts_node_child_with_descendant(current, node);
-      if (ts_node_is_null(current)) break;
-    }
-  }
-
-  // The parent of the starting node or of one of its ancestors.
-  std::optional<TSNode> parent_of(TSNode node) const {
-    if (same_node(node, node_)) return nearest(chain_.size());
-    for (std::size_t i = chain_.size(); i-- > 0;) {
-      if (same_node(chain_[i], node)) return nearest(i);
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::optional<TSNode> nearest(std::size_t count) const {
-    if (count == 0) return std::nullopt;
-    return chain_[count - 1];
-  }
-
-  TSNode node_;
-  std::vector<TSNode> chain_;  // from the root down to the parent
-};
-
-// Calls `visit` with each named child of `node` in order until it answers false.
-void for_each_named_child(TSNode node, FunctionRef<bool(TSNode)> visit) {
-  if (ts_node_is_null(node) || ts_node_named_child_count(node) == 0) return;
-  ScopedCursor cursor(node);
-  if (ts_tree_cursor_goto_first_child(cursor.get())) {
-    do {
-      const TSNode child = ts_tree_cursor_current_node(cursor.get());
-      if (ts_node_is_named(child) && !visit(child)) break;
-    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
-  }
 }
 
 std::optional<TSNode> first_named_child_not_of(TSNode node,
@@ -113,18 +53,6 @@ bool has_named_child_of(TSNode node, const char* kind) {
     return !found;
   });
   return found;
-}
-
-// Position of `child` among the named children of `parent`, comments included.
-std::optional<std::uint32_t> named_position(TSNode parent, TSNode child) {
-  std::optional<std::uint32_t> position;
-  std::uint32_t index = 0;
-  for_each_named_child(parent, [&](TSNode candidate) {
-    if (same_node(candidate, child)) position = index;
-    ++index;
-    return !position;
-  });
-  return position;
 }
 
 std::size_t count_brackets(std::optional<TSNode> dimensions, std::string_view source) {

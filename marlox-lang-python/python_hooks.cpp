@@ -6,6 +6,7 @@
 
 #include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
+#include "marlox-core/node_query.h"
 #include "marlox-core/utf8.h"
 #include "marlox-core/walk.h"
 
@@ -14,76 +15,11 @@ namespace {
 
 constexpr std::string_view kAnonymous = "<anonymous>";
 
-bool is_kind(TSNode node, const char* kind) {
-  return !ts_node_is_null(node) && std::strcmp(ts_node_type(node), kind) == 0;
-}
-
-std::optional<TSNode> field(TSNode node, std::string_view name) {
-  if (ts_node_is_null(node)) return std::nullopt;
-  const TSNode child =
-      ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
-  if (ts_node_is_null(child)) return std::nullopt;
-  return child;
-}
-
-bool same_node(TSNode a, TSNode b) {
-  return a.id == b.id;
-}
-
 std::optional<std::string_view> field_text(TSNode node, std::string_view name,
                                            std::string_view source) {
   const std::optional<TSNode> child = field(node, name);
   if (!child) return std::nullopt;
   return node_text(*child, source);
-}
-
-// The ancestors of one node, found in a single descent from the root: tree-sitter finds a
-// parent by descending from the root, so walking up step by step would repeat that work.
-class Ancestors {
- public:
-  explicit Ancestors(TSNode node) : node_(node) {
-    if (ts_node_is_null(node)) return;
-    TSNode current = ts_tree_root_node(node.tree);
-    while (!same_node(current, node)) {
-      chain_.push_back(current);
-      current = ts_node_child_with_descendant(current, node);
-      if (ts_node_is_null(current)) break;
-    }
-  }
-
-  // The parent of the starting node or of one of its ancestors. Walks upwards ask for
-  // the parent of the previous answer, which is looked at first.
-  std::optional<TSNode> parent_of(TSNode node) const {
-    if (same_node(node, node_)) return nearest(chain_.size());
-    if (next_ < chain_.size() && same_node(chain_[next_], node)) return nearest(next_);
-    for (std::size_t i = chain_.size(); i-- > 0;) {
-      if (same_node(chain_[i], node)) return nearest(i);
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::optional<TSNode> nearest(std::size_t count) const {
-    if (count == 0) return std::nullopt;
-    next_ = count - 1;
-    return chain_[next_];
-  }
-
-  TSNode node_;
-  std::vector<TSNode> chain_;     // from the root down to the parent
-  mutable std::size_t next_ = 0;  // index of the last parent handed out
-};
-
-// Calls `visit` with each named child of `node` in order until it answers false.
-void for_each_named_child(TSNode node, FunctionRef<bool(TSNode)> visit) {
-  if (ts_node_is_null(node) || ts_node_named_child_count(node) == 0) return;
-  ScopedCursor cursor(node);
-  if (ts_tree_cursor_goto_first_child(cursor.get())) {
-    do {
-      const TSNode child = ts_tree_cursor_current_node(cursor.get());
-      if (ts_node_is_named(child) && !visit(child)) break;
-    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
-  }
 }
 
 std::optional<TSNode> first_named_child(TSNode node) {

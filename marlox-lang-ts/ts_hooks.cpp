@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "marlox-core/naming.h"
+#include "marlox-core/node_query.h"
 
 namespace marlox::ts {
 namespace {
-
-bool is_kind(TSNode node, const char* kind) {
-  return !ts_node_is_null(node) && std::strcmp(ts_node_type(node), kind) == 0;
-}
 
 template <std::size_t N>
 bool is_any_kind(TSNode node, const std::array<const char*, N>& kinds) {
@@ -22,17 +19,6 @@ bool is_any_kind(TSNode node, const std::array<const char*, N>& kinds) {
     if (std::strcmp(type, kind) == 0) return true;
   }
   return false;
-}
-
-std::optional<TSNode> field(TSNode node, std::string_view name) {
-  const TSNode child =
-      ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
-  if (ts_node_is_null(child)) return std::nullopt;
-  return child;
-}
-
-bool same_node(TSNode a, TSNode b) {
-  return a.id == b.id;
 }
 
 // Whether `child` stands under the field `name` of `parent`.
@@ -192,15 +178,6 @@ std::optional<std::string> context_name(const Lineage& lineage, std::string_view
     } else {
       return std::nullopt;
     }
-  }
-  return std::nullopt;
-}
-
-// Position of `child` among the named children of `parent`, comments included.
-std::optional<std::uint32_t> named_position(TSNode parent, TSNode child) {
-  const std::uint32_t count = ts_node_named_child_count(parent);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (same_node(ts_node_named_child(parent, i), child)) return i;
   }
   return std::nullopt;
 }
