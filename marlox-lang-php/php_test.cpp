@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "marlox-core/depth_testing.h"
 #include "marlox-lang-php/php_hooks.h"
 #include "marlox-lang-php/php_testing.h"
 
@@ -28,30 +29,9 @@ TEST(Php, Descriptor) {
   EXPECT_EQ(PHP.compiled().spec, &SPEC);
 }
 
-constexpr std::size_t kWorkerStack = 256u << 20;
+using marlox::testing::repeat;
+using marlox::testing::run_on_worker_stack;
 constexpr int kDepth = 50000;
-
-// Runs `task` on a thread with the scanner's stack size and waits for it.
-void run_on_worker_stack(std::function<void()> task) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, kWorkerStack), 0);
-  pthread_t thread;
-  auto start = [](void* argument) -> void* {
-    (*static_cast<std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, start, &task), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
-
-std::string repeat(std::string_view piece, int times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (int i = 0; i < times; ++i) out.append(piece);
-  return out;
-}
 
 TEST(Php, FiftyThousandLevels) {
   struct Case {
