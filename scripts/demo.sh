@@ -10,14 +10,15 @@ scripts/build.sh
 
 go_src=$(scripts/go-src.sh)
 
-binary="${MARLOX_BUILD_DIR:-build}/marlox-lint/marlox-lint"
+binary="$PWD/${MARLOX_BUILD_DIR:-build}/marlox-lint/marlox-lint"
 report=$(mktemp)
 messages=$(mktemp)
 trap 'rm -f "$report" "$messages"' EXIT
 
-echo "demo: $binary $go_src"
+# Run from inside the tree, as a user would: files are shown relative to it.
+echo "demo: cd $go_src && $binary"
 status=0
-"$binary" "$go_src" >"$report" 2>"$messages" || status=$?
+(cd "$go_src" && "$binary") >"$report" 2>"$messages" || status=$?
 
 echo "demo: the report lists $(wc -l <"$report") unit(s); its last 20 lines:"
 tail -n 20 "$report"
