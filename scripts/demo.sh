@@ -10,7 +10,9 @@ scripts/build.sh
 
 go_src=$(scripts/go-src.sh)
 
-binary="$PWD/${MARLOX_BUILD_DIR:-build}/marlox-lint/marlox-lint"
+build_dir=${MARLOX_BUILD_DIR:-build}
+[[ $build_dir == /* ]] || build_dir=$PWD/$build_dir
+binary="$build_dir/marlox-lint/marlox-lint"
 report=$(mktemp)
 messages=$(mktemp)
 trap 'rm -f "$report" "$messages"' EXIT
