@@ -1,6 +1,7 @@
 #include "marlox-core/walk.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "marlox-core/cursor_pool.h"
@@ -33,14 +34,28 @@ TSNode branch_keyword(TSNode branch, TSNode chain) {
       Increment{start.row + 1, start.column + 1, amount, nesting, kind, std::string(detail)});
 }
 
+// Scores and nesting levels stop at the largest value instead of wrapping around, so
+// that no amount of code can make a unit look simple.
+constexpr std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t sum = a + b;
+  return sum < a ? std::numeric_limits<std::uint32_t>::max() : sum;
+}
+
+constexpr std::uint32_t deeper(std::uint32_t nesting) {
+  return saturating_add(nesting, 1);
+}
+
 // Every addition to a score goes through here, so that an explanation cannot drift from
-// the score it explains. `nesting` is the share of `amount` owed to nesting.
+// the score it explains. `nesting` is the share of `amount` owed to nesting; what is
+// recorded is what the score really gained.
 inline void add(std::uint32_t amount, IncrementKind kind, const TSNode& at, std::uint32_t nesting,
                 const WalkContext& context, std::uint32_t& score, std::string_view detail = {},
                 const TSNode* chain = nullptr) {
-  score += amount;
+  const std::uint32_t before = score;
+  score = saturating_add(score, amount);
   if (context.increments != nullptr) [[unlikely]] {
-    record(context, amount, kind, at, nesting, detail, chain);
+    const std::uint32_t gained = score - before;
+    record(context, gained, kind, at, std::min(nesting, gained), detail, chain);
   }
 }
 
@@ -170,7 +185,7 @@ std::optional<TSNode> recursive_callee(TSNode call, const WalkContext& context) 
     const bool header = compiled.is_header_field(ts_tree_cursor_current_field_id(c)) ||
                         (body_start && ts_node_end_byte(child) <= *body_start) ||
                         compiled.spec->hooks.is_control_header(node, child);
-    walk(child, header ? nesting : nesting + 1, context, score);
+    walk(child, header ? nesting : deeper(nesting), context, score);
   } while (ts_tree_cursor_goto_next_sibling(c));
 }
 
@@ -188,7 +203,7 @@ struct IfPartWalker {
         if (part.node) walk(*part.node, nesting, context, score);
         break;
       case IfPart::Kind::Consequence:
-        if (part.node) walk(*part.node, nesting + 1, context, score);
+        if (part.node) walk(*part.node, deeper(nesting), context, score);
         break;
       case IfPart::Kind::ElseIf:
         add_branch(IncrementKind::ElseIf, part);
@@ -196,7 +211,7 @@ struct IfPartWalker {
         break;
       case IfPart::Kind::Else:
         add_branch(IncrementKind::Else, part);
-        if (part.node) walk(*part.node, nesting + 1, context, score);
+        if (part.node) walk(*part.node, deeper(nesting), context, score);
         break;
     }
   }
@@ -228,7 +243,7 @@ void walk_by_role(TSNode node, Role role, std::uint32_t nesting, const WalkConte
   const Hooks& hooks = context.compiled.spec->hooks;
   switch (role) {
     case Role::If:
-      add(nesting + 1, IncrementKind::If, node, nesting, context, score);
+      add(deeper(nesting), IncrementKind::If, node, nesting, context, score);
       walk_if(node, nesting, context, score);
       return;
     case Role::ElseIf:
@@ -239,7 +254,7 @@ void walk_by_role(TSNode node, Role role, std::uint32_t nesting, const WalkConte
       walk_children(node, nesting, context, score);
       return;
     case Role::Control:
-      add(nesting + 1, IncrementKind::Control, node, nesting, context, score);
+      add(deeper(nesting), IncrementKind::Control, node, nesting, context, score);
       walk_control(node, nesting, context, score);
       return;
     case Role::Jump:
@@ -280,7 +295,7 @@ void walk(TSNode node, std::uint32_t nesting, const WalkContext& context, std::u
     }
   }
   if (info.has(kNesting)) {
-    walk_children(node, nesting + 1, context, score);
+    walk_children(node, deeper(nesting), context, score);
     return;
   }
   walk_by_role(node, info.role, nesting, context, score);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "marlox-core/depth_testing.h"
@@ -49,6 +50,19 @@ TEST(WalkDepth, FiftyThousandLevels) {
     EXPECT_EQ(function_score, c.function_score);
     EXPECT_EQ(toplevel_score, c.toplevel_score);
   }
+}
+
+// 92,681 nested ifs add 4,294,930,221; 37,078 more at nesting 0 would carry the score past
+// 2^32 and wrap it around to 3.
+TEST(WalkDepth, ScoresStopAtTheLargestValue) {
+  constexpr int kNested = 92681;
+  constexpr int kFlat = 37078;
+  const std::string source = "package p\nfunc f() {\n" + repeat("if a {}\n", kFlat) +
+                             repeat("if a {\n", kNested) + repeat("}\n", kNested) + "}\n";
+  std::vector<Unit> units;
+  run_on_worker_stack([&] { units = go::testing::analyze_go(source); });
+  ASSERT_FALSE(units.empty());
+  EXPECT_EQ(units.front().score, std::numeric_limits<std::uint32_t>::max());
 }
 
 }  // namespace
