@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "marlox-core/collect.h"
 #include "marlox-core/descriptor.h"
 #include "marlox-engine/registry.h"
+#include "marlox-engine/scan.h"
 
 namespace {
 
@@ -103,17 +105,36 @@ bool process(const std::string& path, bool units_only, bool named_only) {
   buffer << file.rdbuf();
   const std::string source = buffer.str();
 
-  const marlox::CompiledLanguage& compiled = descriptor->compiled();
+  if (units_only) {
+    marlox::Parsers parsers;
+    std::vector<std::string> warnings;
+    print_units(path, marlox::score_source(parsers, *descriptor, source, true, path, warnings));
+    for (const std::string& warning : warnings) std::cerr << warning << '\n';
+    return true;
+  }
+  // A host file (a Vue component) is parsed once per code region, as the scanner does.
+  const std::optional<marlox::Extraction> extraction = descriptor->extract(source);
+  const marlox::CompiledLanguage& compiled =
+      extraction ? *extraction->compiled : descriptor->compiled();
+  std::vector<std::vector<TSRange>> parses;
+  if (extraction) {
+    for (const TSRange& region : extraction->regions) parses.push_back({region});
+  } else {
+    parses.emplace_back();
+  }
   TSParser* parser = ts_parser_new();
   ts_parser_set_language(parser, compiled.language);
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, source.data(),
-                                        static_cast<std::uint32_t>(source.size()));
-  if (units_only) {
-    print_units(path, marlox::analyze(tree, source, compiled, true));
-  } else {
+  for (const std::vector<TSRange>& ranges : parses) {
+    if (!ranges.empty()) {
+      std::cout << "region, lines " << ranges.front().start_point.row + 1 << "-"
+                << ranges.front().end_point.row + 1 << ":\n";
+    }
+    ts_parser_set_included_ranges(parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()));
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, source.data(),
+                                          static_cast<std::uint32_t>(source.size()));
     dump(tree, compiled, named_only);
+    ts_tree_delete(tree);
   }
-  ts_tree_delete(tree);
   ts_parser_delete(parser);
   return true;
 }
