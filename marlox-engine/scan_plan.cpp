@@ -21,14 +21,6 @@ std::vector<std::filesystem::path> components(const std::filesystem::path& path)
   return parts;
 }
 
-// The walker names the path as walked ("./pkg/x"); the scan's messages name it by its
-// display path, like the files it scores.
-std::string error_with_display_path(const WalkEntry& entry) {
-  const std::string walked = path_text(entry.path) + ": ";
-  if (!entry.error->starts_with(walked)) return *entry.error;
-  return display_path(entry.path) + ": " + entry.error->substr(walked.size());
-}
-
 bool language_wanted(const LanguageDescriptor& language,
                      const std::optional<std::vector<std::string>>& languages) {
   if (!languages) return true;
@@ -51,7 +43,8 @@ class PathPlanner {
 
   void visit(WalkEntry&& entry) {
     if (entry.error) {
-      plan_.jobs.push_back(PlannedError{error_with_display_path(entry)});
+      // The scan's messages name a path by its display path, like the files it scores.
+      plan_.jobs.push_back(PlannedError{walk_error_text(display_path(entry.path), *entry.error)});
       return;
     }
     note_config_file(entry);

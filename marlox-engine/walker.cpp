@@ -20,12 +20,8 @@ using walker::IgnoreLevel;
 using walker::IgnoreRules;
 using walker::IgnoreStack;
 
-std::string error_text(const std::filesystem::path& path, int error) {
-  return path_text(path) + ": " + os_error_text(error);
-}
-
 WalkEntry error_entry(const std::filesystem::path& path, int error) {
-  return WalkEntry{path, WalkEntry::Type::Other, 0, error_text(path, error)};
+  return WalkEntry{path, WalkEntry::Type::Other, 0, error};
 }
 
 WalkEntry::Type type_of_mode(mode_t mode) {
@@ -230,6 +226,14 @@ void walk_directory(const std::filesystem::path& root, const WalkOptions& option
   if (type != WalkEntry::Type::Directory) return;
   if (options.max_depth && *options.max_depth == 0) return;
   Walk(options, visit).run(root, absolute_directory(root));
+}
+
+std::string walk_error_text(const std::string& shown, int error) {
+  return shown + ": " + os_error_text(error);
+}
+
+std::string walk_error_text(const WalkEntry& entry) {
+  return walk_error_text(path_text(entry.path), entry.error.value_or(0));
 }
 
 }  // namespace marlox

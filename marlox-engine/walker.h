@@ -15,8 +15,12 @@ struct WalkEntry {
   std::filesystem::path path;  // the walked path joined with the path below it
   Type type = Type::Other;     // from the directory read; links are not followed
   std::size_t depth = 0;       // the walked path itself is depth 0
-  std::optional<std::string> error;  // set for an error entry: path and system error text
+  std::optional<int> error;    // set for an error entry: the system's error number
 };
+
+// The message of an error entry: "<path>: <system error text>", the path as `shown`.
+std::string walk_error_text(const std::string& shown, int error);
+std::string walk_error_text(const WalkEntry& entry);
 
 struct WalkOptions {
   std::optional<std::size_t> max_depth;  // none: no limit

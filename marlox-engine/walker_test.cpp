@@ -63,7 +63,7 @@ class WalkerTest : public ::testing::Test {
   std::map<std::string, Type> walk(const std::string& start, WalkOptions options = {}) {
     std::map<std::string, Type> out;
     walk_directory(dir_ / start, options, [&](WalkEntry&& entry) {
-      EXPECT_FALSE(entry.error) << *entry.error;
+      EXPECT_FALSE(entry.error) << walk_error_text(entry);
       out[entry.path.lexically_relative(dir_).string()] = entry.type;
     });
     return out;
@@ -267,7 +267,8 @@ TEST_F(WalkerTest, ErrorsAreEntriesAndTheWalkGoesOn) {
   walk_directory(missing, {}, [&](WalkEntry&& entry) { entries.push_back(std::move(entry)); });
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].path, missing);
-  EXPECT_EQ(entries[0].error, missing.string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(walk_error_text(entries[0]),
+            missing.string() + ": No such file or directory (os error 2)");
 
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   file("w/locked/a.go");
@@ -275,7 +276,8 @@ TEST_F(WalkerTest, ErrorsAreEntriesAndTheWalkGoesOn) {
   fs::permissions(dir_ / "w/locked", fs::perms::none);
   std::vector<std::string> seen;
   walk_directory(dir_ / "w", {}, [&](WalkEntry&& entry) {
-    seen.push_back(entry.error ? *entry.error : entry.path.lexically_relative(dir_).string());
+    seen.push_back(entry.error ? walk_error_text(entry)
+                               : entry.path.lexically_relative(dir_).string());
   });
   fs::permissions(dir_ / "w/locked", fs::perms::owner_all);
   std::sort(seen.begin(), seen.end());
