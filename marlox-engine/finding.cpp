@@ -1,5 +1,6 @@
 #include "marlox-engine/finding.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -185,6 +186,11 @@ bool is_component_prefix(const fs::path& prefix, const fs::path& path) {
     if (!actual || !(*actual == *expected)) return false;
   }
   return true;
+}
+
+bool is_covered(const fs::path& path, const std::vector<fs::path>& paths) {
+  return std::any_of(paths.begin(), paths.end(),
+                     [&path](const fs::path& given) { return is_component_prefix(given, path); });
 }
 
 int compare_paths(const fs::path& a, const fs::path& b) {

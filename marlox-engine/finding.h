@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "marlox-core/unit.h"
 
@@ -32,6 +33,9 @@ std::filesystem::path resolve(const std::filesystem::path& path);
 
 // Whether `prefix` is `path` or one of its ancestors, compared component by component.
 bool is_component_prefix(const std::filesystem::path& prefix, const std::filesystem::path& path);
+
+// Whether one of `paths` is `path` or one of its ancestors: a scan of `paths` covers it.
+bool is_covered(const std::filesystem::path& path, const std::vector<std::filesystem::path>& paths);
 
 // Orders paths component by component: root before "..", ".." before names, names
 // byte-wise, a prefix first. Negative, zero or positive like strcmp.

@@ -47,14 +47,6 @@ bool is_partial(const Args& args) {
   return args.stdin || args.domain || !args.lang.empty();
 }
 
-bool covers(const std::vector<std::filesystem::path>& resolved_paths,
-            const std::filesystem::path& root) {
-  for (const auto& path : resolved_paths) {
-    if (is_component_prefix(path, root)) return true;
-  }
-  return false;
-}
-
 Groups group_findings(const std::vector<Located>& findings, const JudgedBaseline& judged) {
   Groups groups;
   for (const Located& finding : findings) {
@@ -146,7 +138,7 @@ Judgement judge_baselines(const BaselineMap& baselines, const std::vector<Locate
   for (const auto& [index, baseline] : baselines) {
     if (!args.baseline && index >= workspace.domains.size()) continue;
     JudgedBaseline judged = describe(index, workspace, args);
-    if (is_partial(args) || !covers(resolved_paths, judged.root)) {
+    if (is_partial(args) || !is_covered(judged.root, resolved_paths)) {
       ++not_judged;
       continue;
     }

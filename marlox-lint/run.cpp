@@ -262,10 +262,7 @@ std::error_code write_report(const Args& args, const Setting& setting, const Sca
 
 // Whether no scanned path covers the workspace root, so the run saw only part of it.
 bool root_missed(const Setting& setting) {
-  for (const fs::path& path : setting.resolved_paths) {
-    if (is_component_prefix(path, setting.workspace.root)) return false;
-  }
-  return true;
+  return !is_covered(setting.workspace.root, setting.resolved_paths);
 }
 
 RunResult judge_and_report(const Args& args, const Setting& setting, const Gathered& gathered,

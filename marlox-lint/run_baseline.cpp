@@ -56,10 +56,7 @@ class Coverage {
            scope_.languages.end();
   }
 
-  bool below_scanned_path(const fs::path& file) const {
-    return std::any_of(scope_.paths.begin(), scope_.paths.end(),
-                       [&file](const fs::path& path) { return is_component_prefix(path, file); });
-  }
+  bool below_scanned_path(const fs::path& file) const { return is_covered(file, scope_.paths); }
 
   const WriteScope& scope_;
   const Workspace& workspace_;
@@ -161,8 +158,7 @@ std::variant<std::uint8_t, std::string> write_baselines(
 }
 
 bool WriteScope::covers_whole(const std::filesystem::path& root) const {
-  return std::any_of(paths.begin(), paths.end(),
-                     [&root](const fs::path& path) { return is_component_prefix(path, root); });
+  return is_covered(root, paths);
 }
 
 bool WriteScope::narrowed(const std::filesystem::path& root) const {
