@@ -146,6 +146,7 @@ class Collector {
   // The walk meets an if before its condition but the operands of a boolean sequence
   // after its operators; readers want the order of the text.
   static std::vector<Increment> in_source_order(std::vector<Increment>&& increments) {
+    if (increments.size() < 2) return std::move(increments);
     std::stable_sort(increments.begin(), increments.end(),
                      [](const Increment& a, const Increment& b) {
                        return std::pair(a.line, a.column) < std::pair(b.line, b.column);
