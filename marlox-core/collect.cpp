@@ -20,6 +20,8 @@ class Collector {
 
   void collect_units(TSNode node, const std::optional<std::string>& path) {
     if (ts_node_named_child_count(node) == 0) return;
+    const DepthStep step(depth_);
+    if (!step.entered()) return;
     const PooledCursor cursor(cursors_, node);
     TSTreeCursor* c = cursor.get();
     if (!ts_tree_cursor_goto_first_child(c)) return;
@@ -38,8 +40,8 @@ class Collector {
     const TSNode root = ts_tree_root_node(tree);
     const UnitScope no_scope;
     std::vector<Increment> increments;
-    const WalkContext context{std::nullopt, compiled_, source_,  kToplevelName,
-                              no_scope,     true,      cursors_, sink(increments)};
+    const WalkContext context{std::nullopt, compiled_, source_, kToplevelName,   no_scope,
+                              true,         cursors_,  depth_,  sink(increments)};
     std::uint32_t score = 0;
     walk_children(root, 0, context, score);
     if (score == 0) return;
@@ -58,6 +60,9 @@ class Collector {
 
   std::vector<Unit> take_units() { return std::move(units_); }
 
+  // Whether some code lay deeper than the analysis follows and was left unscored.
+  bool too_deep() const { return depth_.exceeded; }
+
  private:
   // One level of the traversal: the cursor over a node's children, standing on the child
   // being visited, and where that level's sibling trail starts in `trail_`.
@@ -71,11 +76,26 @@ class Collector {
     if (info.has(kUnit)) {
       add_unit(child, path);
     } else if (info.has(kContainer)) {
-      const std::optional<std::string> name = hooks_.container_name(child, source_);
-      collect_units(child, join_container(path, name));
+      open_container(child, path);
     } else {
       collect_units(child, path);
     }
+  }
+
+  // Only a named container lengthens the path, so only named ones count to the limit.
+  void open_container(TSNode container, const std::optional<std::string>& path) {
+    const std::optional<std::string> name = hooks_.container_name(container, source_);
+    if (!name) {
+      collect_units(container, path);
+      return;
+    }
+    if (depth_.containers >= kMaxContainerDepth) [[unlikely]] {
+      depth_.exceeded = true;
+      return;
+    }
+    ++depth_.containers;
+    collect_units(container, join_container(path, name));
+    --depth_.containers;
   }
 
   // Keeps, per level, what a suppression search before a later sibling can reach: the run
@@ -119,8 +139,8 @@ class Collector {
     if (finder.hit()) used_.insert(finder.hit()->comment);
 
     std::vector<Increment> increments;
-    const WalkContext context{node,  compiled_, source_,  name.name,
-                              scope, false,     cursors_, sink(increments)};
+    const WalkContext context{node,  compiled_, source_, name.name,       scope,
+                              false, cursors_,  depth_,  sink(increments)};
     std::uint32_t score = 0;
     walk(*body, 0, context, score);
 
@@ -168,6 +188,7 @@ class Collector {
   std::string_view source_;
   bool explain_;
   CursorPool cursors_;
+  TreeDepth depth_;
   std::vector<Frame> frames_;
   std::vector<TSNode> trail_;
   UsedComments used_;
@@ -184,11 +205,12 @@ std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
 }
 
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
-                                     const CompiledLanguage& compiled, bool toplevel,
-                                     bool explain) {
+                                     const CompiledLanguage& compiled, bool toplevel, bool explain,
+                                     bool* too_deep) {
   Collector collector(compiled, source, explain);
   collector.collect_units(ts_tree_root_node(tree), std::nullopt);
   if (toplevel) collector.add_toplevel(tree);
+  if (too_deep) *too_deep = collector.too_deep();
   return collector.take_units();
 }
 

@@ -24,9 +24,11 @@ std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
 
 // As `analyze`, but repeated names are left unnumbered: for a caller that joins the records
 // of several parses of one file and then numbers the whole list once with `disambiguate`.
+// `too_deep`, when given, tells whether the tree went deeper than `kMaxTreeDepth`, so that
+// the code below that depth went unscored.
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
                                      const CompiledLanguage& compiled, bool toplevel,
-                                     bool explain = false);
+                                     bool explain = false, bool* too_deep = nullptr);
 
 // Numbers repeated Positional and Anonymous names per (container, name): x, x~2, x~3.
 void disambiguate(std::vector<Unit>& units);

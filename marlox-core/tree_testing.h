@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "marlox-core/collect.h"
+#include "marlox-core/parse.h"
 #include "marlox-core/spec.h"
 
 namespace marlox::testing {
 
-struct TreeDeleter {
-  void operator()(TSTree* tree) const { ts_tree_delete(tree); }
-};
-using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
+using TreePtr = Tree;
 
 inline TreePtr parse(std::string_view source, const CompiledLanguage& compiled) {
   TSParser* parser = ts_parser_new();

@@ -104,6 +104,8 @@ void flatten_logical(TSNode node, std::string_view op, const WalkContext& contex
 void flatten_operand(std::optional<TSNode> operand, const WalkContext& context,
                      LogicalSequence& sequence) {
   if (!operand) return;
+  const DepthStep step(context.depth);
+  if (!step.entered()) return;
   const TSNode unwrapped = unwrap_grouping(*operand, context.compiled);
   if (const auto op = logical_operator(unwrapped, context.compiled, context.source)) {
     flatten_logical(unwrapped, *op, context, sequence);
@@ -218,6 +220,8 @@ struct IfPartWalker {
 
   // The parts of an else-if belong to the same chain, at the same nesting.
   [[gnu::noinline]] void continue_chain(TSNode else_if) const {
+    const DepthStep step(context.depth);
+    if (!step.entered()) return;
     const IfPartWalker next{nesting, context, score, &else_if};
     context.compiled.spec->hooks.if_parts(else_if, context.compiled, next);
   }
@@ -286,6 +290,8 @@ void walk_by_role(TSNode node, Role role, std::uint32_t nesting, const WalkConte
 }  // namespace
 
 void walk(TSNode node, std::uint32_t nesting, const WalkContext& context, std::uint32_t& score) {
+  const DepthStep step(context.depth);
+  if (!step.entered()) return;
   const KindInfo info = context.compiled.kind(node);
   if (context.stop_at_units) {
     if (info.has(kUnit)) return;

@@ -14,6 +14,48 @@
 
 namespace marlox {
 
+// How many levels of a tree one analysis follows, counted from the root through the units
+// and into their bodies, and how many named containers inside each other it opens. The recursion
+// over the tree stays inside a scanner thread's stack at this depth, even in a sanitizer
+// build, and container paths stay short enough to copy into every unit record. Code below
+// either limit is not scored, and the caller is told so that it can warn. Real code stays
+// far from both.
+inline constexpr std::uint32_t kMaxTreeDepth = 250000;
+inline constexpr std::uint32_t kMaxContainerDepth = 1000;
+
+// The levels of the tree and the containers that one analysis is inside, and whether it
+// ever had to stop.
+struct TreeDepth {
+  std::uint32_t current = 0;
+  std::uint32_t containers = 0;
+  bool exceeded = false;
+};
+
+// One level deeper for the lifetime of the step; `entered` is false at the limit, where
+// the caller goes no further.
+class DepthStep {
+ public:
+  explicit DepthStep(TreeDepth& depth) : depth_(depth) {
+    if (depth_.current >= kMaxTreeDepth) [[unlikely]] {
+      depth_.exceeded = true;
+      return;
+    }
+    ++depth_.current;
+    entered_ = true;
+  }
+  DepthStep(const DepthStep&) = delete;
+  DepthStep& operator=(const DepthStep&) = delete;
+  ~DepthStep() {
+    if (entered_) --depth_.current;
+  }
+
+  bool entered() const { return entered_; }
+
+ private:
+  TreeDepth& depth_;
+  bool entered_ = false;
+};
+
 // What stays fixed while one unit body (or the top-level code) is scored.
 struct WalkContext {
   std::optional<TSNode> unit;  // nothing for the top-level walk
@@ -23,6 +65,7 @@ struct WalkContext {
   const UnitScope& scope;
   bool stop_at_units = false;  // the top-level walk skips units and opens containers
   CursorPool& cursors;         // scratch cursors of this walk
+  TreeDepth& depth;            // how deep the analysis is; the walk stops at the limit
   std::vector<Increment>* increments = nullptr;  // when set, every increment is recorded here
 };
 

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "marlox-core/collect.h"
+#include "marlox-core/parse.h"
+#include "marlox-core/walk.h"
 #include "marlox-engine/files.h"
 #include "marlox-engine/scan.h"
 
@@ -17,10 +19,11 @@ namespace {
 constexpr std::uint32_t kOldestAbi = 13;
 constexpr std::uint32_t kNewestAbi = 15;
 
-struct TreeDeleter {
-  void operator()(TSTree* tree) const { ts_tree_delete(tree); }
+// The limits one file ran into while it was parsed and analyzed.
+struct LimitsHit {
+  bool over_budget = false;  // a parse was stopped: the region or file is not scored
+  bool too_deep = false;     // code below `kMaxTreeDepth` levels is not scored
 };
-using Tree = std::unique_ptr<TSTree, TreeDeleter>;
 
 std::string read_error(std::string_view display, int error) {
   std::string text(display);
@@ -30,20 +33,37 @@ std::string read_error(std::string_view display, int error) {
 }
 
 // Parses `source` restricted to `ranges` (none: the whole text) and collects its units,
-// with repeated names not yet numbered. A refused range list or a parse without tree gives
-// no units.
+// with repeated names not yet numbered. A refused range list, a parse without tree or a
+// parse over its time budget gives no units.
 std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
                                     const CompiledLanguage& compiled, bool toplevel, bool explain,
-                                    std::span<const TSRange> ranges) {
+                                    std::span<const TSRange> ranges, LimitsHit& limits) {
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) return {};
   if (!ts_parser_set_included_ranges(parser, ranges.data(),
                                      static_cast<std::uint32_t>(ranges.size()))) {
     return {};
   }
-  const Tree tree(ts_parser_parse_string(parser, nullptr, source.data(),
-                                         static_cast<std::uint32_t>(source.size())));
-  if (!tree) return {};
-  return analyze_unnumbered(tree.get(), source, compiled, toplevel, explain);
+  const Parsed parsed = parse_within_budget(parser, source);
+  if (parsed.end == ParseEnd::OverBudget) limits.over_budget = true;
+  if (!parsed.tree) return {};
+  bool too_deep = false;
+  std::vector<Unit> units =
+      analyze_unnumbered(parsed.tree.get(), source, compiled, toplevel, explain, &too_deep);
+  limits.too_deep = limits.too_deep || too_deep;
+  return units;
+}
+
+void warn_about_limits(const LimitsHit& limits, std::string_view display, std::size_t bytes,
+                       std::vector<std::string>& warnings) {
+  if (limits.over_budget) {
+    warnings.push_back(std::string(display) + ": " + over_budget_warning(bytes));
+  }
+  if (limits.too_deep) {
+    warnings.push_back(std::string(display) + ": nested deeper than " +
+                       std::to_string(kMaxTreeDepth) + " syntax levels or " +
+                       std::to_string(kMaxContainerDepth) +
+                       " containers; the code below is not scored");
+  }
 }
 
 // Folds the "<toplevel>" records of several regions into the first one: scores add up,
@@ -81,11 +101,12 @@ void merge_toplevel(std::vector<Unit>& units) {
 
 std::vector<Unit> score_regions(Parsers& parsers, const CompiledLanguage& compiled,
                                 std::string_view text, bool toplevel, bool explain,
-                                const std::vector<TSRange>& regions) {
+                                const std::vector<TSRange>& regions, LimitsHit& limits) {
   TSParser* parser = parsers.get(compiled);
   std::vector<Unit> units;
   for (const TSRange& region : regions) {
-    auto part = parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1));
+    auto part =
+        parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1), limits);
     units.insert(units.end(), std::make_move_iterator(part.begin()),
                  std::make_move_iterator(part.end()));
   }
@@ -125,10 +146,12 @@ std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& langu
                                std::string_view text, bool toplevel, std::string_view display,
                                std::vector<std::string>& warnings, bool explain) {
   std::optional<Extraction> extraction = language.extract(text);
+  LimitsHit limits;
   if (!extraction) {
     const CompiledLanguage& compiled = language.compiled();
     std::vector<Unit> units =
-        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {});
+        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {}, limits);
+    warn_about_limits(limits, display, text.size(), warnings);
     disambiguate(units);
     return units;
   }
@@ -141,7 +164,10 @@ std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& langu
   if (extraction->regions.empty()) return {};
   const CompiledLanguage& compiled =
       extraction->compiled ? *extraction->compiled : language.compiled();
-  return score_regions(parsers, compiled, text, toplevel, explain, extraction->regions);
+  std::vector<Unit> units =
+      score_regions(parsers, compiled, text, toplevel, explain, extraction->regions, limits);
+  warn_about_limits(limits, display, text.size(), warnings);
+  return units;
 }
 
 Scored score(Parsers& parsers, const Planned& job, bool explain) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "marlox-core/walk.h"
 #include "marlox-engine/glob.h"
 #include "marlox-lang-go/go.h"
 
@@ -281,6 +282,26 @@ TEST(Scan, DeeplyNestedFileIsScoredOnAWorker) {
   EXPECT_EQ(outcome.scanned, 1u);
   // Each if adds 1 plus its nesting: 1 + 2 + ... + kDepth.
   EXPECT_EQ(outcome.findings[0].unit.score, kDepth * (kDepth + 1) / 2);
+}
+
+// Past the depth the analysis follows, the unit keeps what was scored above it, and the
+// file is named in a warning; nothing fails.
+TEST(Scan, TooDeepFileIsScoredAsFarAsFollowedAndWarned) {
+  ScratchTree tree;
+  const std::uint64_t ifs = kMaxTreeDepth / 3 + 1000;
+  std::string source = "package p\nfunc deep(x bool) {\n";
+  for (std::uint64_t i = 0; i < ifs; ++i) source += "if x {\n";
+  for (std::uint64_t i = 0; i < ifs; ++i) source += "}\n";
+  source += "}\n";
+  tree.write("deep.go", source);
+
+  const ScanOutcome outcome = Scanner(1).scan({"deep.go"}, tree.workspace(), std::nullopt);
+  ASSERT_EQ(outcome.findings.size(), 1u);
+  EXPECT_EQ(outcome.scanned, 1u);
+  EXPECT_GT(outcome.findings[0].unit.score, 0u);
+  EXPECT_EQ(outcome.warnings,
+            (std::vector<std::string>{"deep.go: nested deeper than 250000 syntax levels or 1000 "
+                                      "containers; the code below is not scored"}));
 }
 
 // A Go "host" format whose code sits in regions, like script blocks of a page.

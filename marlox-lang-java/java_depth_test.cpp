@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "marlox-core/collect.h"
 #include "marlox-core/depth_testing.h"
+#include "marlox-core/walk.h"
 #include "marlox-lang-java/java_testing.h"
 
 namespace marlox::java {
@@ -51,6 +53,27 @@ TEST(JavaDepth, FiftyThousandLevels) {
     ASSERT_EQ(units.size(), 1u);
     EXPECT_EQ(units[0].name, c.name);
     EXPECT_EQ(units[0].score, c.score);
+  }
+}
+
+// Classes nested past the limit are left unopened: what lies above is still reported.
+TEST(JavaDepth, ContainersPastTheLimitAreNotOpened) {
+  const auto nested = [](std::uint32_t classes) {
+    return repeat("class A { void m() {} ", static_cast<int>(classes)) +
+           repeat("}", static_cast<int>(classes));
+  };
+  for (const std::uint32_t classes : {kMaxContainerDepth, kMaxContainerDepth + 1}) {
+    SCOPED_TRACE(classes);
+    const std::string source = nested(classes);
+    bool too_deep = false;
+    std::vector<Unit> units;
+    run_on_worker_stack([&] {
+      const auto tree = testing::parse(source);
+      units = analyze_unnumbered(tree.get(), source, JAVA.compiled(), true, false, &too_deep);
+    });
+    EXPECT_EQ(too_deep, classes > kMaxContainerDepth);
+    ASSERT_EQ(units.size(), kMaxContainerDepth);
+    EXPECT_EQ(units.back().container->size(), 3 * kMaxContainerDepth - 2);
   }
 }
 

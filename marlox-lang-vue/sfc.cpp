@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <memory>
 
 #include "marlox-core/naming.h"
+#include "marlox-core/parse.h"
 
 extern "C" const TSLanguage* tree_sitter_html(void);
 
@@ -20,11 +20,6 @@ struct ParserDeleter {
   void operator()(TSParser* parser) const { ts_parser_delete(parser); }
 };
 using ParserPtr = std::unique_ptr<TSParser, ParserDeleter>;
-
-struct TreeDeleter {
-  void operator()(TSTree* tree) const { ts_tree_delete(tree); }
-};
-using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 
 // A grammar the runtime cannot load means a broken build: nothing can be scored.
 [[noreturn]] void stop(const std::string& error) {
@@ -53,10 +48,8 @@ TSParser* html_parser() {
   return parser.get();
 }
 
-TreePtr parse_html(std::string_view text) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
-  return TreePtr(ts_parser_parse_string(html_parser(), nullptr, text.data(),
-                                        static_cast<std::uint32_t>(text.size())));
+Parsed parse_html(std::string_view text) {
+  return parse_within_budget(html_parser(), text);
 }
 
 bool is_kind(TSNode node, std::string_view kind) {
@@ -164,9 +157,13 @@ void add_block(TSNode script, std::string_view text, ScriptBlocks& blocks) {
 
 ScriptBlocks script_blocks(std::string_view text) {
   ScriptBlocks blocks;
-  const TreePtr tree = parse_html(text);
+  const Parsed parsed = parse_html(text);
+  if (parsed.end == ParseEnd::OverBudget) {
+    blocks.warning = over_budget_warning(text.size());
+    return blocks;
+  }
   const std::vector<TSNode> scripts =
-      tree ? toplevel_scripts(ts_tree_root_node(tree.get())) : std::vector<TSNode>{};
+      parsed.tree ? toplevel_scripts(ts_tree_root_node(parsed.tree.get())) : std::vector<TSNode>{};
   for (const TSNode script : scripts) add_block(script, text, blocks);
   if (scripts.empty() && text.find(kScriptMention) != std::string_view::npos) {
     blocks.warning = std::string(kNoBlockWarning);
