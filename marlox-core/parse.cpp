@@ -1,5 +1,7 @@
 #include "marlox-core/parse.h"
 
+#include <time.h>
+
 #include <cstdint>
 #include <limits>
 
@@ -9,7 +11,13 @@ namespace {
 constexpr std::chrono::milliseconds kBudgetFloor{5000};
 constexpr std::chrono::milliseconds kBudgetPerMiB{1000};
 
-using Clock = std::chrono::steady_clock;
+// The processor time of the calling thread: the budget measures the parser's own work, so
+// that a busy machine does not stop parses that a quiet one would finish.
+std::chrono::nanoseconds thread_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 struct Reader {
   std::string_view source;
@@ -26,13 +34,19 @@ struct Reader {
 };
 
 struct Deadline {
-  Clock::time_point at;
+  // The parser calls back every hundred steps; the clock is read on every 32nd call.
+  static constexpr unsigned kCallsPerLook = 32;
+
+  std::chrono::nanoseconds at;
+  unsigned calls = 0;
   bool passed = false;
 
-  // Asked by the parser every few hundred steps; true stops it.
+  // True stops the parser.
   static bool progress(TSParseState* state) {
     auto* deadline = static_cast<Deadline*>(state->payload);
-    if (Clock::now() >= deadline->at) deadline->passed = true;
+    if (++deadline->calls % kCallsPerLook == 0 && thread_time() >= deadline->at) {
+      deadline->passed = true;
+    }
     return deadline->passed;
   }
 };
@@ -46,8 +60,8 @@ std::chrono::milliseconds parse_budget(std::size_t bytes) {
 
 std::string over_budget_warning(std::size_t bytes) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(parse_budget(bytes));
-  return "parsing took longer than " + std::to_string(seconds.count()) +
-         " s; the file is not scored";
+  return "parsing took more than " + std::to_string(seconds.count()) +
+         " s of processor time; the file is not scored";
 }
 
 Parsed parse_within(TSParser* parser, std::string_view source, std::chrono::milliseconds budget) {
@@ -55,7 +69,7 @@ Parsed parse_within(TSParser* parser, std::string_view source, std::chrono::mill
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) return parsed;
   Reader reader{source};
   const TSInput input{&reader, &Reader::read, TSInputEncodingUTF8, nullptr};
-  Deadline deadline{Clock::now() + budget};
+  Deadline deadline{thread_time() + budget};
   const TSParseOptions options{&deadline, &Deadline::progress};
   parsed.tree.reset(ts_parser_parse_with_options(parser, nullptr, input, options));
   if (deadline.passed && !parsed.tree) {

@@ -15,7 +15,7 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<TSTree, TreeDeleter>;
 
-// The time one parse may take: a floor of a few seconds, plus a second per MiB of text.
+// The processor time one parse may take: a floor of a few seconds, plus a second per MiB.
 // Real files parse many times faster than this; text crafted to make the parser's error
 // recovery go quadratic is stopped by it.
 std::chrono::milliseconds parse_budget(std::size_t bytes);
@@ -33,7 +33,8 @@ struct Parsed {
 };
 
 // Parses `source` as UTF-8 within the parser's included ranges, stopping the parser once
-// `budget` has passed. The parser keeps no state from a stopped parse.
+// it has used `budget` of the calling thread's processor time. The parser keeps no state from a
+// stopped parse.
 Parsed parse_within(TSParser* parser, std::string_view source, std::chrono::milliseconds budget);
 
 // What a file that ran out of its budget of `bytes` is told, after its name and ": ".
