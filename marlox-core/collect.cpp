@@ -46,7 +46,10 @@ class Collector {
 
     Unit unit;
     unit.name = std::string(kToplevelName);
-    unit.suppression = to_suppression(find_toplevel_suppression(root, used_, source_, compiled_));
+    const std::optional<SuppressionHit> hit =
+        find_toplevel_suppression(root, used_, source_, compiled_);
+    if (hit) used_.insert(hit->comment);
+    unit.suppression = to_suppression(hit);
     unit.language = compiled_.spec->name;
     unit.line = first_line(tree);
     unit.end_line = last_line(root, unit.line);
@@ -57,6 +60,11 @@ class Collector {
   }
 
   std::vector<Unit> take_units() { return std::move(units_); }
+
+  // The marker comments that neither a unit nor the top-level code took up.
+  std::vector<StrayMarker> stray_markers(const TSTree* tree) const {
+    return find_stray_markers(tree, used_, source_, compiled_);
+  }
 
  private:
   // One level of the traversal: the cursor over a node's children, standing on the child
@@ -177,18 +185,20 @@ class Collector {
 }  // namespace
 
 std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
-                          const CompiledLanguage& compiled, bool toplevel, bool explain) {
-  std::vector<Unit> units = analyze_unnumbered(tree, source, compiled, toplevel, explain);
+                          const CompiledLanguage& compiled, bool toplevel, bool explain,
+                          std::vector<StrayMarker>* strays) {
+  std::vector<Unit> units = analyze_unnumbered(tree, source, compiled, toplevel, explain, strays);
   disambiguate(units);
   return units;
 }
 
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
-                                     const CompiledLanguage& compiled, bool toplevel,
-                                     bool explain) {
+                                     const CompiledLanguage& compiled, bool toplevel, bool explain,
+                                     std::vector<StrayMarker>* strays) {
   Collector collector(compiled, source, explain);
   collector.collect_units(ts_tree_root_node(tree), std::nullopt);
   if (toplevel) collector.add_toplevel(tree);
+  if (strays) *strays = collector.stray_markers(tree);
   return collector.take_units();
 }
 

@@ -34,7 +34,8 @@ std::string read_error(std::string_view display, int error) {
 // no units.
 std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
                                     const CompiledLanguage& compiled, bool toplevel, bool explain,
-                                    std::span<const TSRange> ranges) {
+                                    std::span<const TSRange> ranges,
+                                    std::vector<StrayMarker>* strays = nullptr) {
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) return {};
   if (!ts_parser_set_included_ranges(parser, ranges.data(),
                                      static_cast<std::uint32_t>(ranges.size()))) {
@@ -43,7 +44,12 @@ std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
   const Tree tree(ts_parser_parse_string(parser, nullptr, source.data(),
                                          static_cast<std::uint32_t>(source.size())));
   if (!tree) return {};
-  return analyze_unnumbered(tree.get(), source, compiled, toplevel, explain);
+  if (!strays) return analyze_unnumbered(tree.get(), source, compiled, toplevel, explain);
+  std::vector<StrayMarker> found;
+  std::vector<Unit> units =
+      analyze_unnumbered(tree.get(), source, compiled, toplevel, explain, &found);
+  strays->insert(strays->end(), found.begin(), found.end());
+  return units;
 }
 
 // Folds the "<toplevel>" records of several regions into the first one: scores add up,
@@ -81,11 +87,13 @@ void merge_toplevel(std::vector<Unit>& units) {
 
 std::vector<Unit> score_regions(Parsers& parsers, const CompiledLanguage& compiled,
                                 std::string_view text, bool toplevel, bool explain,
-                                const std::vector<TSRange>& regions) {
+                                const std::vector<TSRange>& regions,
+                                std::vector<StrayMarker>* strays) {
   TSParser* parser = parsers.get(compiled);
   std::vector<Unit> units;
   for (const TSRange& region : regions) {
-    auto part = parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1));
+    auto part =
+        parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1), strays);
     units.insert(units.end(), std::make_move_iterator(part.begin()),
                  std::make_move_iterator(part.end()));
   }
@@ -123,12 +131,13 @@ TSParser* Parsers::get(const CompiledLanguage& compiled) {
 
 std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
                                std::string_view text, bool toplevel, std::string_view display,
-                               std::vector<std::string>& warnings, bool explain) {
+                               std::vector<std::string>& warnings, bool explain,
+                               std::vector<StrayMarker>* strays) {
   std::optional<Extraction> extraction = language.extract(text);
   if (!extraction) {
     const CompiledLanguage& compiled = language.compiled();
     std::vector<Unit> units =
-        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {});
+        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {}, strays);
     disambiguate(units);
     return units;
   }
@@ -141,7 +150,7 @@ std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& langu
   if (extraction->regions.empty()) return {};
   const CompiledLanguage& compiled =
       extraction->compiled ? *extraction->compiled : language.compiled();
-  return score_regions(parsers, compiled, text, toplevel, explain, extraction->regions);
+  return score_regions(parsers, compiled, text, toplevel, explain, extraction->regions, strays);
 }
 
 Scored score(Parsers& parsers, const Planned& job, bool explain) {
@@ -162,11 +171,17 @@ Scored score(Parsers& parsers, const Planned& job, bool explain) {
   const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(raw);
   if (file.language->is_generated(text)) return scored;
 
-  std::vector<Unit> units = score_source(parsers, *file.language, text, file.toplevel, file.display,
-                                         scored.warnings, explain);
+  std::vector<StrayMarker> strays;
+  std::vector<Unit> units =
+      score_source(parsers, *file.language, text, file.toplevel, file.display, scored.warnings,
+                   explain, file.stray_markers ? &strays : nullptr);
   scored.findings.reserve(units.size());
   for (Unit& unit : units) {
     scored.findings.push_back(Located{file.display, file.key, std::move(unit), file.domain});
+  }
+  for (StrayMarker& marker : strays) {
+    scored.stray_markers.push_back(
+        LocatedMarker{file.display, file.key, std::move(marker), file.domain});
   }
   scored.scanned = file.domain;
   return scored;
