@@ -99,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                            {"svc/off/a.go", "package p\n// marlox-lint-ignore: stray\n"}},
                  .err = "svc/on/a.go:2: `marlox-lint-ignore` attaches to no unit and suppresses "
                         "nothing\n"},
+        Scenario{.name = "marker_between_an_annotation_and_its_declaration",
+                 .files = {{"A.java",
+                            "class A {\n    @Override\n    // marlox-lint-ignore: too late\n"
+                            "    public void f(int x) {\n        if (x > 0) {}\n    }\n}\n"}},
+                 .args = {"--report-unused-markers"},
+                 .err = "A.java:3: `marlox-lint-ignore` attaches to no unit and suppresses "
+                        "nothing\n"},
         Scenario{.name = "stdin_buffer",
                  .args = {"--stdin", "--stdin-path", "b.go", "--report-unused-markers"},
                  .err = "b.go:2: `marlox-lint-ignore` attaches to no unit and suppresses "
