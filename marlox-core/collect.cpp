@@ -48,7 +48,10 @@ class Collector {
 
     Unit unit;
     unit.name = std::string(kToplevelName);
-    unit.suppression = to_suppression(find_toplevel_suppression(root, used_, source_, compiled_));
+    const std::optional<SuppressionHit> hit =
+        find_toplevel_suppression(root, used_, source_, compiled_);
+    if (hit) used_.insert(hit->comment);
+    unit.suppression = to_suppression(hit);
     unit.language = compiled_.spec->name;
     unit.line = first_line(tree);
     unit.end_line = last_line(root, unit.line);
@@ -62,6 +65,11 @@ class Collector {
 
   // Whether some code lay deeper than the analysis follows and was left unscored.
   bool too_deep() const { return depth_.exceeded; }
+
+  // The marker comments that neither a unit nor the top-level code took up.
+  std::vector<StrayMarker> stray_markers(const TSTree* tree) const {
+    return find_stray_markers(tree, used_, source_, compiled_);
+  }
 
  private:
   // One level of the traversal: the cursor over a node's children, standing on the child
@@ -198,19 +206,22 @@ class Collector {
 }  // namespace
 
 std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
-                          const CompiledLanguage& compiled, bool toplevel, bool explain) {
-  std::vector<Unit> units = analyze_unnumbered(tree, source, compiled, toplevel, explain);
+                          const CompiledLanguage& compiled, bool toplevel, bool explain,
+                          std::vector<StrayMarker>* strays) {
+  std::vector<Unit> units =
+      analyze_unnumbered(tree, source, compiled, toplevel, explain, nullptr, strays);
   disambiguate(units);
   return units;
 }
 
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
                                      const CompiledLanguage& compiled, bool toplevel, bool explain,
-                                     bool* too_deep) {
+                                     bool* too_deep, std::vector<StrayMarker>* strays) {
   Collector collector(compiled, source, explain);
   collector.collect_units(ts_tree_root_node(tree), std::nullopt);
   if (toplevel) collector.add_toplevel(tree);
   if (too_deep) *too_deep = collector.too_deep();
+  if (strays) *strays = collector.stray_markers(tree);
   return collector.take_units();
 }
 

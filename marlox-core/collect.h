@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "marlox-core/spec.h"
+#include "marlox-core/suppression.h"
 #include "marlox-core/unit.h"
 
 namespace marlox {
@@ -18,9 +19,11 @@ inline constexpr std::string_view kToplevelName = "<toplevel>";
 
 // Every unit of a parsed file in document order, then the "<toplevel>" pseudo-unit
 // when `toplevel` is set and top-level code scores above 0; already disambiguated.
-// With `explain`, each unit also carries the increments its score is made of.
+// With `explain`, each unit also carries the increments its score is made of. With
+// `strays`, the marker comments that no unit took up are stored there.
 std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
-                          const CompiledLanguage& compiled, bool toplevel, bool explain = false);
+                          const CompiledLanguage& compiled, bool toplevel, bool explain = false,
+                          std::vector<StrayMarker>* strays = nullptr);
 
 // As `analyze`, but repeated names are left unnumbered: for a caller that joins the records
 // of several parses of one file and then numbers the whole list once with `disambiguate`.
@@ -28,7 +31,8 @@ std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
 // the code below that depth went unscored.
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
                                      const CompiledLanguage& compiled, bool toplevel,
-                                     bool explain = false, bool* too_deep = nullptr);
+                                     bool explain = false, bool* too_deep = nullptr,
+                                     std::vector<StrayMarker>* strays = nullptr);
 
 // Numbers repeated Positional and Anonymous names per (container, name): x, x~2, x~3.
 void disambiguate(std::vector<Unit>& units);

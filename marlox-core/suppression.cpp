@@ -1,5 +1,8 @@
 #include "marlox-core/suppression.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "marlox-core/collect.h"
@@ -72,6 +75,37 @@ std::optional<SuppressionHit> search_inside(TSNode anchor, std::uint32_t row,
     } while (!hit && ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
   return hit;
+}
+
+// The byte spans of the source that the tree was parsed from, clipped to the source.
+std::vector<std::pair<std::size_t, std::size_t>> parsed_spans(const TSTree* tree,
+                                                              std::size_t source_size) {
+  std::uint32_t count = 0;
+  TSRange* ranges = ts_tree_included_ranges(tree, &count);
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t end = std::min<std::size_t>(ranges[i].end_byte, source_size);
+    if (ranges[i].start_byte < end) spans.emplace_back(ranges[i].start_byte, end);
+  }
+  std::free(ranges);
+  return spans;
+}
+
+// The comment that holds the bytes at `start`..`end`, if they lie in one.
+// A comment is a token or a node with a few tokens inside, so the comment around a text
+// is the smallest node around it or one of its nearest parents. Looking no further keeps
+// the search short in deep trees, where every step up costs a walk from the root.
+constexpr int kCommentLevels = 4;
+
+std::optional<TSNode> enclosing_comment(TSNode root, std::size_t start, std::size_t end,
+                                        const CompiledLanguage& compiled) {
+  TSNode node = ts_node_descendant_for_byte_range(root, static_cast<std::uint32_t>(start),
+                                                  static_cast<std::uint32_t>(end));
+  for (int level = 0; level < kCommentLevels && !ts_node_is_null(node); ++level) {
+    if (is_comment(node, compiled)) return node;
+    node = ts_node_parent(node);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -203,6 +237,27 @@ Suppression to_suppression(const std::optional<SuppressionHit>& hit) {
   if (!hit) return {};
   if (!hit->reason) return {SuppressionState::MarkedWithoutReason, {}};
   return {SuppressionState::Marked, *hit->reason};
+}
+
+std::vector<StrayMarker> find_stray_markers(const TSTree* tree, const UsedComments& used,
+                                            std::string_view source,
+                                            const CompiledLanguage& compiled) {
+  std::vector<StrayMarker> strays;
+  const TSNode root = ts_tree_root_node(tree);
+  for (const auto& [start, end] : parsed_spans(tree, source.size())) {
+    const std::string_view span = source.substr(0, end);
+    std::size_t from = start;
+    for (std::size_t at; (at = span.find(kSuppressionMarker, from)) != std::string_view::npos;) {
+      const std::optional<TSNode> comment =
+          enclosing_comment(root, at, at + kSuppressionMarker.size(), compiled);
+      from = comment ? std::max<std::size_t>(at + 1, ts_node_end_byte(*comment)) : at + 1;
+      if (!comment || used.contains(comment->id)) continue;
+      if (const std::optional<SuppressionHit> hit = parse_suppression(*comment, source)) {
+        strays.push_back(StrayMarker{start_row(*comment) + 1, hit->reason});
+      }
+    }
+  }
+  return strays;
 }
 
 }  // namespace marlox

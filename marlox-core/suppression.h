@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "marlox-core/function_ref.h"
 #include "marlox-core/spec.h"
@@ -79,5 +80,20 @@ std::optional<SuppressionHit> find_toplevel_suppression(TSNode root, const UsedC
                                                         const CompiledLanguage& compiled);
 
 Suppression to_suppression(const std::optional<SuppressionHit>& hit);
+
+// A marker comment that no unit took up, so that it suppresses nothing.
+struct StrayMarker {
+  std::uint32_t line = 0;  // 1-based, where the comment starts
+  std::optional<std::string> reason;
+
+  bool operator==(const StrayMarker&) const = default;
+};
+
+// The marker comments of `tree`, within its included ranges, that are not in `used`, in
+// source order. Only the places where the marker text occurs are looked at, so a file
+// without markers costs one substring search.
+std::vector<StrayMarker> find_stray_markers(const TSTree* tree, const UsedComments& used,
+                                            std::string_view source,
+                                            const CompiledLanguage& compiled);
 
 }  // namespace marlox

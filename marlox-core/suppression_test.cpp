@@ -91,5 +91,43 @@ TEST(FindSuppression, MarkerOnTheDeclarationRowInsideTheAnchor) {
   EXPECT_FALSE(find_marker_on_row(function, 3, source, compiled));
 }
 
+// The markers of a Go source that no unit took up, with or without top-level scoring.
+std::vector<StrayMarker> strays_of(const std::string& source, bool toplevel = true) {
+  const auto tree = go::testing::parse(source);
+  std::vector<StrayMarker> strays;
+  analyze(tree.get(), source, go::GO.compiled(), toplevel, false, &strays);
+  return strays;
+}
+
+TEST(FindStrayMarkers, OnlyMarkerCommentsThatNoUnitTookUp) {
+  auto stray = [](std::uint32_t line, std::optional<std::string> reason) {
+    return StrayMarker{line, std::move(reason)};
+  };
+  // The farther of two markers above a function is not the one it uses; a marker inside a
+  // body marks nothing; one in a string is no comment; a reasonless one still counts.
+  const std::string source =
+      "package p\n\n"
+      "// marlox-lint-ignore: farther\n"
+      "// marlox-lint-ignore: nearer\n"
+      "func f() {\n"
+      "\t// marlox-lint-ignore: inside\n"
+      "\t_ = \"marlox-lint-ignore: in a string\"\n"
+      "}\n"
+      "/* marlox-lint-ignore */ // marlox-lint-ignore: second on the line\n";
+  EXPECT_EQ(strays_of(source),
+            (std::vector<StrayMarker>{stray(3, "farther"), stray(6, "inside"),
+                                      stray(9, std::nullopt), stray(9, "second on the line")}));
+  EXPECT_TRUE(strays_of("package p\n\nfunc f() {}\n").empty());
+}
+
+TEST(FindStrayMarkers, TheHeadMarkerBelongsToScoredTopLevelCode) {
+  const std::string scored = "package p\n\n// marlox-lint-ignore: head\nvar x = a && b\n";
+  EXPECT_TRUE(strays_of(scored).empty());
+  // Without top-level scoring, or with nothing to score there, no unit takes it up.
+  EXPECT_EQ(strays_of(scored, false), (std::vector<StrayMarker>{{3, "head"}}));
+  EXPECT_EQ(strays_of("package p\n\n// marlox-lint-ignore: head\nvar x = 1\n"),
+            (std::vector<StrayMarker>{{3, "head"}}));
+}
+
 }  // namespace
 }  // namespace marlox

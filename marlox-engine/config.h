@@ -38,6 +38,7 @@ struct Config {
   std::map<std::string, LanguageSection> languages;  // byte order
   std::optional<bool> toplevel;
   std::optional<bool> strict_baseline;
+  std::optional<bool> report_unused_markers;
 
   static std::variant<Config, ConfigError> load(const std::filesystem::path& path);
 };

@@ -82,6 +82,8 @@ TEST_F(ConfigTest, UnknownKeysInByteOrderBeforeValues) {
       {"thresold = 10", "unknown key `thresold`; did you mean `threshold`?"},
       {"strict_baseline = true", "unknown key `strict_baseline`; did you mean `strict-baseline`?"},
       {"colour = 1", "unknown key `colour`"},
+      {"report_unused_markers = true",
+       "unknown key `report_unused_markers`; did you mean `report-unused-markers`?"},
       {"zeta = 1\nalpha = 2", "unknown key `alpha`"},
       {"Zeta = 1\nalpha = 2", "unknown key `Zeta`"},  // byte order: upper case first
       {"threshold = \"10\"\nbogus = 1", "unknown key `bogus`"},

@@ -17,8 +17,9 @@ namespace marlox {
 
 namespace {
 
-constexpr std::string_view kKnownKeys[] = {"name",     "domains",  "threshold",      "exclude",
-                                           "toplevel", "baseline", "strict-baseline"};
+constexpr std::string_view kKnownKeys[] = {
+    "name",     "domains",  "threshold",       "exclude",
+    "toplevel", "baseline", "strict-baseline", "report-unused-markers"};
 
 using Error = std::optional<std::string>;
 
@@ -195,6 +196,9 @@ Error convert_entry(std::string_view key, const toml::node& node, Config& config
   if (key == "threshold") return store(to_threshold(node, key), config.threshold);
   if (key == "toplevel") return store(to_bool(node, key), config.toplevel);
   if (key == "strict-baseline") return store(to_bool(node, key), config.strict_baseline);
+  if (key == "report-unused-markers") {
+    return store(to_bool(node, key), config.report_unused_markers);
+  }
   if (key == "baseline") {
     std::optional<std::string> text;
     if (auto error = store(to_string(node, key), text)) return error;

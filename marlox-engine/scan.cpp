@@ -58,6 +58,7 @@ ScanOutcome collect(std::vector<Scored>&& results) {
     }
     move_append(outcome.findings, result.findings);
     result.findings = {};  // the moved-from records would otherwise stay until the end
+    move_append(outcome.stray_markers, result.stray_markers);
   }
   rank(outcome.findings);
   return outcome;

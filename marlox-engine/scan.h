@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "marlox-core/descriptor.h"
+#include "marlox-core/suppression.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/workspace.h"
 
@@ -32,6 +33,16 @@ class Parsers {
   std::map<const CompiledLanguage*, TSParser*> parsers_;
 };
 
+// A marker comment of a scanned file that no unit took up.
+struct LocatedMarker {
+  std::string display;
+  std::string key;
+  StrayMarker marker;
+  std::size_t domain = 0;
+
+  bool operator==(const LocatedMarker&) const = default;
+};
+
 struct ScanOutcome {
   std::vector<Located> findings;  // ranked
   std::vector<std::string> errors;
@@ -42,6 +53,8 @@ struct ScanOutcome {
   // Absolute directories in which the walk met a configuration file, so that the check
   // for undeclared configuration needs no walk of its own.
   std::vector<std::filesystem::path> config_directories;
+  // Of the files whose domain reports unused markers only; in job order, then source order.
+  std::vector<LocatedMarker> stray_markers;
 };
 
 // A supported file to score.
@@ -52,6 +65,7 @@ struct PlannedFile {
   const LanguageDescriptor* language = nullptr;
   std::size_t domain = 0;
   bool toplevel = true;
+  bool stray_markers = false;  // look for marker comments that no unit takes up
 };
 
 // A path that could not be enumerated; its message becomes an error in job order.
@@ -68,6 +82,7 @@ struct Scored {
   std::vector<Located> findings;
   std::vector<std::string> warnings;
   std::optional<std::string> error;
+  std::vector<LocatedMarker> stray_markers;
 };
 
 class Scanner {
@@ -105,10 +120,12 @@ Scored score(Parsers& parsers, const Planned& job, bool explain = false);
 ScanOutcome collect(std::vector<Scored>&& results);
 
 // Scores one decoded text; warnings name `display`. With `explain`, every unit carries
-// the increments of its score.
+// the increments of its score. With `strays`, the marker comments that no unit took up
+// are stored there.
 std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
                                std::string_view text, bool toplevel, std::string_view display,
-                               std::vector<std::string>& warnings, bool explain = false);
+                               std::vector<std::string>& warnings, bool explain = false,
+                               std::vector<StrayMarker>* strays = nullptr);
 
 // Nothing when `bytes` are valid UTF-8 (use them as they are); otherwise the lossy
 // conversion, with a warning naming `display`.

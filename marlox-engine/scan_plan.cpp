@@ -64,6 +64,7 @@ class PathPlanner {
     file.language = language;
     file.domain = domain;
     file.toplevel = owner.toplevel;
+    file.stray_markers = owner.report_unused_markers;
     plan_.jobs.push_back(std::move(file));
   }
 

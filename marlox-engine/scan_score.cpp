@@ -37,7 +37,8 @@ std::string read_error(std::string_view display, int error) {
 // parse over its time budget gives no units.
 std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
                                     const CompiledLanguage& compiled, bool toplevel, bool explain,
-                                    std::span<const TSRange> ranges, LimitsHit& limits) {
+                                    std::span<const TSRange> ranges, LimitsHit& limits,
+                                    std::vector<StrayMarker>* strays) {
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) return {};
   if (!ts_parser_set_included_ranges(parser, ranges.data(),
                                      static_cast<std::uint32_t>(ranges.size()))) {
@@ -47,9 +48,11 @@ std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
   if (parsed.end == ParseEnd::OverBudget) limits.over_budget = true;
   if (!parsed.tree) return {};
   bool too_deep = false;
-  std::vector<Unit> units =
-      analyze_unnumbered(parsed.tree.get(), source, compiled, toplevel, explain, &too_deep);
+  std::vector<StrayMarker> found;
+  std::vector<Unit> units = analyze_unnumbered(parsed.tree.get(), source, compiled, toplevel,
+                                               explain, &too_deep, strays ? &found : nullptr);
   limits.too_deep = limits.too_deep || too_deep;
+  if (strays) strays->insert(strays->end(), found.begin(), found.end());
   return units;
 }
 
@@ -101,12 +104,13 @@ void merge_toplevel(std::vector<Unit>& units) {
 
 std::vector<Unit> score_regions(Parsers& parsers, const CompiledLanguage& compiled,
                                 std::string_view text, bool toplevel, bool explain,
-                                const std::vector<TSRange>& regions, LimitsHit& limits) {
+                                const std::vector<TSRange>& regions, LimitsHit& limits,
+                                std::vector<StrayMarker>* strays) {
   TSParser* parser = parsers.get(compiled);
   std::vector<Unit> units;
   for (const TSRange& region : regions) {
-    auto part =
-        parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1), limits);
+    auto part = parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1),
+                                  limits, strays);
     units.insert(units.end(), std::make_move_iterator(part.begin()),
                  std::make_move_iterator(part.end()));
   }
@@ -144,13 +148,14 @@ TSParser* Parsers::get(const CompiledLanguage& compiled) {
 
 std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
                                std::string_view text, bool toplevel, std::string_view display,
-                               std::vector<std::string>& warnings, bool explain) {
+                               std::vector<std::string>& warnings, bool explain,
+                               std::vector<StrayMarker>* strays) {
   std::optional<Extraction> extraction = language.extract(text);
   LimitsHit limits;
   if (!extraction) {
     const CompiledLanguage& compiled = language.compiled();
-    std::vector<Unit> units =
-        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {}, limits);
+    std::vector<Unit> units = parse_and_analyze(parsers.get(compiled), text, compiled, toplevel,
+                                                explain, {}, limits, strays);
     warn_about_limits(limits, display, text.size(), warnings);
     disambiguate(units);
     return units;
@@ -164,8 +169,8 @@ std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& langu
   if (extraction->regions.empty()) return {};
   const CompiledLanguage& compiled =
       extraction->compiled ? *extraction->compiled : language.compiled();
-  std::vector<Unit> units =
-      score_regions(parsers, compiled, text, toplevel, explain, extraction->regions, limits);
+  std::vector<Unit> units = score_regions(parsers, compiled, text, toplevel, explain,
+                                          extraction->regions, limits, strays);
   warn_about_limits(limits, display, text.size(), warnings);
   return units;
 }
@@ -188,11 +193,17 @@ Scored score(Parsers& parsers, const Planned& job, bool explain) {
   const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(raw);
   if (file.language->is_generated(text)) return scored;
 
-  std::vector<Unit> units = score_source(parsers, *file.language, text, file.toplevel, file.display,
-                                         scored.warnings, explain);
+  std::vector<StrayMarker> strays;
+  std::vector<Unit> units =
+      score_source(parsers, *file.language, text, file.toplevel, file.display, scored.warnings,
+                   explain, file.stray_markers ? &strays : nullptr);
   scored.findings.reserve(units.size());
   for (Unit& unit : units) {
     scored.findings.push_back(Located{file.display, file.key, std::move(unit), file.domain});
+  }
+  for (StrayMarker& marker : strays) {
+    scored.stray_markers.push_back(
+        LocatedMarker{file.display, file.key, std::move(marker), file.domain});
   }
   scored.scanned = file.domain;
   return scored;

@@ -101,6 +101,8 @@ Domain build_domain(const Config& own, const Config& root_config, std::string de
   domain.toplevel = own.toplevel.value_or(root_config.toplevel.value_or(true));
   domain.strict_baseline =
       own.strict_baseline.value_or(root_config.strict_baseline.value_or(false));
+  domain.report_unused_markers =
+      own.report_unused_markers.value_or(root_config.report_unused_markers.value_or(false));
   return domain;
 }
 

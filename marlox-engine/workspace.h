@@ -26,6 +26,7 @@ struct Domain {
   std::uint32_t threshold = 15;
   bool toplevel = true;
   bool strict_baseline = false;
+  bool report_unused_markers = false;  // warn about marker comments that suppress nothing
 
   // The per-language entry if there is one, else `threshold`.
   std::uint32_t threshold_for(std::string_view language) const;

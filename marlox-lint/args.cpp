@@ -98,10 +98,11 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
       ->check(utf8_text());
   app.add_flag("--all", args.all, "Print every unit, not just those above the threshold");
   app.add_option("--format", parsed.format,
-                 "Output format; `json` is what editors read, `github` annotates pull requests")
+                 "Output format; `json` is what editors read, `github` annotates pull requests, "
+                 "`sarif` feeds code scanning")
       ->type_name("FORMAT")
       ->default_str("text")
-      ->check(CLI::IsMember({"text", "json", "github"}));
+      ->check(CLI::IsMember({"text", "json", "github", "sarif"}));
   app.add_flag("--write-baseline", args.write_baseline,
                "Record current findings as accepted, so only later regressions fail");
   app.add_option("--baseline", parsed.baseline,
@@ -137,6 +138,9 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
   app.add_flag("--explain", args.explain,
                "Show where each reported score comes from: every increment with its place and "
                "cause");
+  app.add_flag("--report-unused-markers", args.report_unused_markers,
+               "Warn about suppression markers that suppress nothing: on units not over their "
+               "threshold, or attached to no unit");
 }
 
 // Options that the github format cannot carry, with the error they draw.
@@ -151,6 +155,7 @@ void check_github_conflicts(const Parsed& parsed) {
 Format format_named(std::string_view name) {
   if (name == "json") return Format::json;
   if (name == "github") return Format::github;
+  if (name == "sarif") return Format::sarif;
   return Format::text;
 }
 

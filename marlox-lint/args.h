@@ -14,7 +14,7 @@
 
 namespace marlox {
 
-enum class Format { text = 0, json = 1, github = 2 };
+enum class Format { text = 0, json = 1, github = 2, sarif = 3 };
 
 struct Args {
   std::vector<std::filesystem::path> paths;  // never empty
@@ -31,7 +31,8 @@ struct Args {
   bool allow_no_files = false;
   bool no_toplevel = false;
   bool stdin = false;
-  bool explain = false;  // list the increments of every reported unit
+  bool explain = false;                // list the increments of every reported unit
+  bool report_unused_markers = false;  // warn about marker comments that suppress nothing
   Format format = Format::text;
 };
 

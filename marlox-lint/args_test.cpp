@@ -37,7 +37,7 @@ TEST(Args, Defaults) {
   EXPECT_EQ(args.jobs, 0u);
   EXPECT_TRUE(args.over.empty() && args.lang.empty());
   EXPECT_FALSE(args.all || args.write_baseline || args.strict_baseline || args.allow_no_files ||
-               args.no_toplevel || args.stdin || args.explain);
+               args.no_toplevel || args.stdin || args.explain || args.report_unused_markers);
   EXPECT_FALSE(args.baseline || args.domain || args.config || args.stdin_path);
 }
 
@@ -68,6 +68,7 @@ TEST(Args, EveryOption) {
                         "-j",
                         "+4",
                         "--explain",
+                        "--report-unused-markers",
                         "--over",
                         "php=10",
                         "lib"});
@@ -81,8 +82,9 @@ TEST(Args, EveryOption) {
   EXPECT_EQ(args.stdin_path, std::filesystem::path("x.go"));
   EXPECT_EQ(args.jobs, 4u);
   EXPECT_TRUE(args.all && args.write_baseline && args.strict_baseline && args.allow_no_files &&
-              args.no_toplevel && args.stdin && args.explain);
+              args.no_toplevel && args.stdin && args.explain && args.report_unused_markers);
   EXPECT_EQ(parse_ok({"--format=github", "--jobs=12"}).format, Format::github);
+  EXPECT_EQ(parse_ok({"--format", "sarif"}).format, Format::sarif);
   EXPECT_EQ(parse_ok({"--stdin"}).stdin_path, std::nullopt);
   // Every piece counts, so an empty one reaches the language check.
   EXPECT_EQ(parse_ok({"--lang", "go,,php"}).lang, (std::vector<std::string>{"go", "", "php"}));
@@ -124,6 +126,8 @@ TEST(Args, UsageErrorsExitWithTwo) {
   }
   EXPECT_TRUE(std::holds_alternative<Args>(parse({"--all", "--format", "json"}).result));
   EXPECT_TRUE(std::holds_alternative<Args>(parse({"--explain", "--format", "json"}).result));
+  EXPECT_TRUE(
+      std::holds_alternative<Args>(parse({"--all", "--explain", "--format", "sarif"}).result));
 }
 
 TEST(Args, HelpAndVersionGoToStandardOutput) {

@@ -67,12 +67,31 @@ Json loose_entry_object(const ReportedLooseEntry& entry) {
   return object;
 }
 
+Json optional_text(const std::optional<std::string>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json unused_marker_object(const UnusedMarker& marker, const Workspace& workspace) {
+  Json object = Json::object();
+  object["path"] = marker.display;
+  object["line"] = marker.line;
+  object["kind"] = std::string(unused_kind_name(marker.kind));
+  object["name"] = optional_text(marker.unit);
+  object["reason"] = optional_text(marker.reason);
+  object["score"] = optional_number(marker.score);
+  object["threshold"] = optional_number(marker.threshold);
+  object["domain"] = workspace.domains[marker.domain].name;
+  object["strict"] = marker.strict;
+  return object;
+}
+
 }  // namespace
 
 std::error_code write_json_report(const std::vector<Located>& findings, std::size_t breach_count,
                                   const Args& args, const Workspace& workspace,
                                   const BaselineMap& baselines, std::size_t reported_domain,
-                                  const std::vector<ReportedLooseEntry>& loose) {
+                                  const std::vector<ReportedLooseEntry>& loose,
+                                  const std::vector<UnusedMarker>* unused) {
   Json listed = Json::array();
   if (args.all) {
     for (const Located& finding : findings) {
@@ -94,6 +113,12 @@ std::error_code write_json_report(const std::vector<Located>& findings, std::siz
   document["breaches"] = breach_count;
   document["findings"] = std::move(listed);
   document["loose_entries"] = std::move(entries);
+  if (unused) {
+    Json markers = Json::array();
+    for (const UnusedMarker& marker : *unused)
+      markers.push_back(unused_marker_object(marker, workspace));
+    document["unused_markers"] = std::move(markers);
+  }
   std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 
   auto lock = lock_stdout();

@@ -145,10 +145,10 @@ Judgement judge_baselines(const BaselineMap& baselines, const std::vector<Locate
     judge_one(judged, baseline, findings, workspace, args, judgement);
   }
   if (args.strict_baseline && not_judged > 0) {
-    print_message(args.format, Level::warning,
-                  "--strict-baseline: " + std::to_string(not_judged) +
-                      " baseline(s) not judged; only a scan of a whole domain, without --stdin, "
-                      "--domain or --lang, judges its baseline");
+    judgement.warning = "--strict-baseline: " + std::to_string(not_judged) +
+                        " baseline(s) not judged; only a scan of a whole domain, without "
+                        "--stdin, --domain or --lang, judges its baseline";
+    print_message(args.format, Level::warning, *judgement.warning);
   }
   return judgement;
 }

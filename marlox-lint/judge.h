@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace marlox {
 struct Judgement {
   std::vector<ReportedLooseEntry> loose;
   std::vector<std::string> annotations;  // github format: rendered lines for the report
+  std::optional<std::string> warning;    // the warning about baselines not judged, if printed
 };
 
 // Finds and reports the loose entries of every baseline the run can judge. Messages go

@@ -25,7 +25,9 @@
 #include "marlox-lint/run_baseline.h"
 #include "marlox-lint/run_output.h"
 #include "marlox-lint/run_stdin.h"
+#include "marlox-lint/sarif_report.h"
 #include "marlox-lint/text_report.h"
+#include "marlox-lint/unused_markers.h"
 
 namespace marlox {
 
@@ -47,6 +49,12 @@ struct Gathered {
   ScanOutcome outcome;
   std::optional<StdinBuffer> buffer;
 };
+
+// Prints a message about the run, and keeps it for the invocation of a SARIF log.
+void tell(const Args& args, RunNotes& notes, Level level, const std::string& text) {
+  print_message(args.format, level, text);
+  notes.notifications.push_back(Notification{level, text, std::nullopt, 0});
+}
 
 // ---- Setting up ----
 
@@ -75,6 +83,7 @@ std::optional<std::string> apply_command_line(const Args& args, Workspace& works
       domain.thresholds[language] = threshold;
     if (args.no_toplevel) domain.toplevel = false;
     if (args.strict_baseline) domain.strict_baseline = true;
+    if (args.report_unused_markers) domain.report_unused_markers = true;
   }
   return std::nullopt;
 }
@@ -88,24 +97,25 @@ std::variant<std::optional<std::size_t>, std::string> select_domain(const Args& 
   return "no domain named `" + *args.domain + "`";
 }
 
-void print_workspace_warnings(const Args& args, const Workspace& workspace) {
+void print_workspace_warnings(const Args& args, const Workspace& workspace, RunNotes& notes) {
   for (const std::string& warning : workspace.warnings) {
-    print_message(args.format, Level::warning, warning);
+    tell(args, notes, Level::warning, warning);
   }
 }
 
-std::variant<Setting, std::string> set_up(const Args& args) {
+std::variant<Setting, std::string> set_up(const Args& args, RunNotes& notes) {
   const std::vector<std::string_view> ids = language_ids();
   if (auto error = check_languages(args, ids)) return *error;
   auto discovered = discover_workspace(args, ids);
   if (auto* error = std::get_if<std::string>(&discovered)) return *error;
   Setting setting{std::move(std::get<Workspace>(discovered)), std::nullopt, {}};
+  notes.root = setting.workspace.root;
   if (auto error = apply_command_line(args, setting.workspace)) return *error;
   auto selected = select_domain(args, setting.workspace);
   if (auto* error = std::get_if<std::string>(&selected)) return *error;
   setting.selected_domain = std::get<std::optional<std::size_t>>(selected);
   for (const fs::path& path : args.paths) setting.resolved_paths.push_back(resolve(path));
-  print_workspace_warnings(args, setting.workspace);
+  print_workspace_warnings(args, setting.workspace, notes);
   return setting;
 }
 
@@ -115,16 +125,17 @@ std::variant<Setting, std::string> set_up(const Args& args) {
 // is printed between discovery and the scan, so these still follow the workspace warnings
 // directly.
 void print_undeclared_config_warnings(const Args& args, const Setting& setting,
-                                      const ScanOutcome& outcome) {
+                                      const ScanOutcome& outcome, RunNotes& notes) {
   for (const std::string& warning : setting.workspace.undeclared_config_warnings(
            setting.resolved_paths, outcome.config_directories)) {
-    print_message(args.format, Level::warning, warning);
+    tell(args, notes, Level::warning, warning);
   }
 }
 
 // The scan walks the paths as typed, so findings are shown the way the user named their
 // files (relative paths stay relative); standard input keeps its typed name too.
-std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const Setting& setting) {
+std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const Setting& setting,
+                                                       RunNotes& notes) {
   const Workspace& workspace = setting.workspace;
   Scanner scanner(args.jobs, args.explain);
   if (args.stdin) {
@@ -136,23 +147,27 @@ std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const S
   std::optional<std::vector<std::string>> languages;
   if (!args.lang.empty()) languages = args.lang;
   ScanOutcome outcome = scanner.scan(args.paths, workspace, languages);
-  print_undeclared_config_warnings(args, setting, outcome);
+  print_undeclared_config_warnings(args, setting, outcome, notes);
   return Gathered{std::move(outcome), std::nullopt};
 }
 
 // Warnings of the scan are plain lines; in github format they are escaped as data so
 // that no line of theirs can be read as a workflow command.
-void print_scan_messages(const Args& args, const ScanOutcome& outcome) {
+void print_scan_messages(const Args& args, const ScanOutcome& outcome, RunNotes& notes) {
   for (const std::string& warning : outcome.warnings) {
     write_stderr((args.format == Format::github ? escape_data(warning) : warning) + "\n");
+    notes.notifications.push_back(Notification{Level::warning, warning, std::nullopt, 0});
   }
   for (const std::string& error : outcome.errors) {
-    print_message(args.format, Level::error, error);
+    tell(args, notes, Level::error, error);
   }
 }
 
-void keep_domain(std::vector<Located>& findings, std::size_t domain) {
-  std::erase_if(findings, [domain](const Located& finding) { return finding.domain != domain; });
+void keep_domain(ScanOutcome& outcome, std::size_t domain) {
+  std::erase_if(outcome.findings,
+                [domain](const Located& finding) { return finding.domain != domain; });
+  std::erase_if(outcome.stray_markers,
+                [domain](const LocatedMarker& marker) { return marker.domain != domain; });
 }
 
 std::optional<std::string> refuse_incomplete_scan(const Args& args, const ScanOutcome& outcome) {
@@ -172,15 +187,19 @@ std::optional<std::string> refuse_incomplete_scan(const Args& args, const ScanOu
 }
 
 // One workspace baseline keys every file from the workspace root.
-void key_from_workspace_root(std::vector<Located>& findings, const Workspace& workspace) {
-  for (Located& finding : findings) {
+void key_from_workspace_root(ScanOutcome& outcome, const Workspace& workspace) {
+  for (Located& finding : outcome.findings) {
     const fs::path& domain_root = workspace.domains[finding.domain].root;
     finding.key = normalize_key(domain_root / finding.key, workspace.root);
+  }
+  for (LocatedMarker& marker : outcome.stray_markers) {
+    const fs::path& domain_root = workspace.domains[marker.domain].root;
+    marker.key = normalize_key(domain_root / marker.key, workspace.root);
   }
 }
 
 void warn_missing_reasons(const Args& args, const std::vector<Located>& findings,
-                          const Workspace& workspace) {
+                          const Workspace& workspace, RunNotes& notes) {
   for (const Located& finding : findings) {
     if (finding.unit.suppression.state != SuppressionState::MarkedWithoutReason) continue;
     if (!is_over(finding, workspace)) continue;
@@ -195,18 +214,23 @@ void warn_missing_reasons(const Args& args, const std::vector<Located>& findings
       write_stderr(finding.display + ":" + std::to_string(finding.unit.line) + ": " + message +
                    "\n");
     }
+    notes.notifications.push_back(Notification{
+        Level::warning, message,
+        workspace_path(finding.key, finding.domain, workspace, args.baseline.has_value()),
+        finding.unit.line});
   }
 }
 
-std::variant<Gathered, std::string> gather(const Args& args, const Setting& setting) {
-  auto gathered = scan_or_read_stdin(args, setting);
+std::variant<Gathered, std::string> gather(const Args& args, const Setting& setting,
+                                           RunNotes& notes) {
+  auto gathered = scan_or_read_stdin(args, setting, notes);
   if (auto* error = std::get_if<std::string>(&gathered)) return *error;
   Gathered& result = std::get<Gathered>(gathered);
-  print_scan_messages(args, result.outcome);
-  if (setting.selected_domain) keep_domain(result.outcome.findings, *setting.selected_domain);
+  print_scan_messages(args, result.outcome, notes);
+  if (setting.selected_domain) keep_domain(result.outcome, *setting.selected_domain);
   if (auto error = refuse_incomplete_scan(args, result.outcome)) return *error;
-  if (args.baseline) key_from_workspace_root(result.outcome.findings, setting.workspace);
-  warn_missing_reasons(args, result.outcome.findings, setting.workspace);
+  if (args.baseline) key_from_workspace_root(result.outcome, setting.workspace);
+  warn_missing_reasons(args, result.outcome.findings, setting.workspace, notes);
   return std::move(result);
 }
 
@@ -242,17 +266,34 @@ std::size_t reported_domain(const Setting& setting, const ScanOutcome& outcome) 
   return 0;
 }
 
+// What the judgement found, for the report.
+struct Verdicts {
+  const Judgement& judgement;
+  const std::vector<UnusedMarker>& unused;
+  std::size_t breach_count = 0;
+};
+
 std::error_code write_report(const Args& args, const Setting& setting, const ScanOutcome& outcome,
-                             const BaselineMap& baselines, const Judgement& judgement,
-                             std::size_t breach_count) {
+                             const BaselineMap& baselines, const Verdicts& verdicts,
+                             const RunNotes& notes) {
   const std::vector<Located>& findings = outcome.findings;
+  const Judgement& judgement = verdicts.judgement;
+  const bool with_unused = reports_unused_markers(setting.workspace);
   switch (args.format) {
     case Format::json:
-      return write_json_report(findings, breach_count, args, setting.workspace, baselines,
-                               reported_domain(setting, outcome), judgement.loose);
-    case Format::github:
-      return write_github_report(findings, args, setting.workspace, baselines,
-                                 judgement.annotations);
+      return write_json_report(findings, verdicts.breach_count, args, setting.workspace, baselines,
+                               reported_domain(setting, outcome), judgement.loose,
+                               with_unused ? &verdicts.unused : nullptr);
+    case Format::github: {
+      std::vector<std::string> annotations = judgement.annotations;
+      for (std::string& line : unused_marker_annotations(verdicts.unused)) {
+        annotations.push_back(std::move(line));
+      }
+      return write_github_report(findings, args, setting.workspace, baselines, annotations);
+    }
+    case Format::sarif:
+      return write_sarif_report(findings, args, setting.workspace, baselines,
+                                SarifExtras{judgement.loose, verdicts.unused, notes});
     case Format::text:
       break;
   }
@@ -266,7 +307,7 @@ bool root_missed(const Setting& setting) {
 }
 
 RunResult judge_and_report(const Args& args, const Setting& setting, const Gathered& gathered,
-                           std::size_t over_count) {
+                           std::size_t over_count, RunNotes& notes) {
   auto loaded = load_baselines(args, setting.workspace);
   if (auto* error = std::get_if<std::string>(&loaded)) return *error;
   const BaselineMap& baselines = std::get<BaselineMap>(loaded);
@@ -274,17 +315,26 @@ RunResult judge_and_report(const Args& args, const Setting& setting, const Gathe
 
   const Judgement judgement =
       judge_baselines(baselines, findings, setting.workspace, args, setting.resolved_paths);
+  if (judgement.warning) {
+    notes.notifications.push_back(Notification{Level::warning, *judgement.warning, {}, 0});
+  }
   const std::size_t breach_count =
       breaches(findings, setting.workspace, baselines, args.baseline.has_value()).size();
   std::size_t strict_loose = 0;
   for (const ReportedLooseEntry& entry : judgement.loose) strict_loose += entry.strict ? 1 : 0;
+  const std::vector<UnusedMarker> unused =
+      unused_markers(findings, gathered.outcome.stray_markers, setting.workspace);
+  if (args.format != Format::github) print_unused_markers(unused);
+  std::size_t strict_unused = 0;
+  for (const UnusedMarker& marker : unused) strict_unused += marker.strict ? 1 : 0;
 
-  const std::error_code written =
-      write_report(args, setting, gathered.outcome, baselines, judgement, breach_count);
+  notes.report_started = true;
+  const std::error_code written = write_report(args, setting, gathered.outcome, baselines,
+                                               Verdicts{judgement, unused, breach_count}, notes);
   if (auto error = output_failure(written)) return *error;
 
   const bool fails = print_summary(breach_count, over_count - breach_count, strict_loose,
-                                   root_missed(setting), args.format);
+                                   root_missed(setting), args.format, strict_unused);
   return static_cast<std::uint8_t>(fails ? 1 : 0);
 }
 
@@ -297,24 +347,36 @@ WriteScope write_scope(const Args& args, const Setting& setting, const Gathered&
   return scope;
 }
 
-}  // namespace
-
-RunResult run(Args args) {
-  if (args.paths.empty()) args.paths.emplace_back(".");
-  auto set = set_up(args);
+RunResult check(const Args& args, RunNotes& notes) {
+  auto set = set_up(args, notes);
   if (auto* error = std::get_if<std::string>(&set)) return *error;
   const Setting& setting = std::get<Setting>(set);
 
-  auto gathered = gather(args, setting);
+  auto gathered = gather(args, setting, notes);
   if (auto* error = std::get_if<std::string>(&gathered)) return *error;
   const Gathered& found = std::get<Gathered>(gathered);
 
   const std::vector<const Located*> over = over_list(found.outcome.findings, setting.workspace);
   if (args.write_baseline) {
+    notes.report_started = true;  // its lines take the place of the report
     return write_baselines(over, setting.workspace, args.baseline,
                            write_scope(args, setting, found));
   }
-  return judge_and_report(args, setting, found, over.size());
+  return judge_and_report(args, setting, found, over.size(), notes);
+}
+
+}  // namespace
+
+RunResult run(Args args) {
+  if (args.paths.empty()) args.paths.emplace_back(".");
+  RunNotes notes;
+  RunResult result = check(args, notes);
+  // A SARIF reader gets a log even from a run that ended before its report.
+  const std::string* error = std::get_if<std::string>(&result);
+  if (error && args.format == Format::sarif && !notes.report_started) {
+    (void)write_sarif_failure(notes, *error);
+  }
+  return result;
 }
 
 }  // namespace marlox

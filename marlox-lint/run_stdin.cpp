@@ -28,11 +28,17 @@ void score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers
 
   const Domain& domain = workspace.domains[buffer.domain];
   const std::string display = display_path(typed);
+  std::vector<StrayMarker> strays;
   std::vector<Unit> units =
-      score_source(parsers, language, text, domain.toplevel, display, warnings, args.explain);
+      score_source(parsers, language, text, domain.toplevel, display, warnings, args.explain,
+                   domain.report_unused_markers ? &strays : nullptr);
   outcome.warnings = std::move(warnings);
   for (Unit& unit : units) {
     outcome.findings.push_back(Located{display, buffer.key, std::move(unit), buffer.domain});
+  }
+  for (StrayMarker& marker : strays) {
+    outcome.stray_markers.push_back(
+        LocatedMarker{display, buffer.key, std::move(marker), buffer.domain});
   }
   rank(outcome.findings);
 }

@@ -21,24 +21,6 @@ std::string report_line(const Located& finding) {
          std::to_string(finding.unit.line) + "  " + qualified_name(finding.unit) + "\n";
 }
 
-// What caused an increment, in words.
-std::string cause_text(const Increment& increment) {
-  switch (increment.kind) {
-    case IncrementKind::ElseIf:
-      return "else if";
-    case IncrementKind::Control:
-      return "branching structure";
-    case IncrementKind::LogicalSequence:
-      return increment.detail + " sequence";
-    case IncrementKind::JumpToLabel:
-      return "jump to label";
-    case IncrementKind::Recursion:
-      return "recursive call to " + increment.detail;
-    default:
-      return std::string(increment_kind_name(increment.kind));
-  }
-}
-
 std::string increment_place(const Located& finding, const Increment& increment) {
   return finding.display + ":" + std::to_string(increment.line) + ":" +
          std::to_string(increment.column);
@@ -57,7 +39,7 @@ std::string explanation_lines(const Located& finding) {
     const Increment& increment = finding.unit.increments[i];
     places[i].resize(width, ' ');
     lines += "      " + right_aligned("+" + std::to_string(increment.increment), 4) + "  " +
-             places[i] + "  " + cause_text(increment);
+             places[i] + "  " + increment_cause(increment);
     if (increment.nesting > 0) lines += " (nesting " + std::to_string(increment.nesting) + ")";
     lines += "\n";
   }
@@ -65,6 +47,23 @@ std::string explanation_lines(const Located& finding) {
 }
 
 }  // namespace
+
+std::string increment_cause(const Increment& increment) {
+  switch (increment.kind) {
+    case IncrementKind::ElseIf:
+      return "else if";
+    case IncrementKind::Control:
+      return "branching structure";
+    case IncrementKind::LogicalSequence:
+      return increment.detail + " sequence";
+    case IncrementKind::JumpToLabel:
+      return "jump to label";
+    case IncrementKind::Recursion:
+      return "recursive call to " + increment.detail;
+    default:
+      return std::string(increment_kind_name(increment.kind));
+  }
+}
 
 std::error_code write_text_report(const std::vector<Located>& findings, bool all,
                                   bool workspace_baseline, const BaselineMap& baselines,
@@ -85,8 +84,8 @@ std::error_code write_text_report(const std::vector<Located>& findings, bool all
 }
 
 bool print_summary(std::size_t breaches, std::size_t accepted, std::size_t strict_loose,
-                   bool root_missed, Format format) {
-  if (breaches == 0 && strict_loose == 0) return false;
+                   bool root_missed, Format format, std::size_t strict_unused) {
+  if (breaches == 0 && strict_loose == 0 && strict_unused == 0) return false;
   if (format == Format::json) return true;
   std::string summary = "\n";
   if (breaches > 0) {
@@ -101,12 +100,16 @@ bool print_summary(std::size_t breaches, std::size_t accepted, std::size_t stric
                "tighten them with --write-baseline over the whole workspace, with this run's "
                "other flags\n";
   }
+  if (strict_unused > 0) {
+    summary += std::to_string(strict_unused) +
+               " marker(s) under a strict baseline suppress nothing; remove them\n";
+  }
   write_stderr(summary);
-  if (format == Format::github && breaches + strict_loose > kGithubErrorCap) {
+  const std::size_t errors = breaches + strict_loose + strict_unused;
+  if (format == Format::github && errors > kGithubErrorCap) {
     print_message(format, Level::notice,
                   "GitHub annotates at most " + std::to_string(kGithubErrorCap) +
-                      " errors per step; all " + std::to_string(breaches + strict_loose) +
-                      " are listed in the log");
+                      " errors per step; all " + std::to_string(errors) + " are listed in the log");
   }
   return true;
 }

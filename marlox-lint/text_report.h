@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -16,8 +17,12 @@ std::error_code write_text_report(const std::vector<Located>& findings, bool all
                                   bool workspace_baseline, const BaselineMap& baselines,
                                   const Workspace& workspace, bool explain = false);
 
+// What caused an increment, in words: "if", "else if", "&& sequence", ...
+std::string increment_cause(const Increment& increment);
+
 // Prints the summary on standard error; whether the run has anything to fail on.
+// `strict_unused`: markers that suppress nothing in domains with a strict baseline.
 bool print_summary(std::size_t breaches, std::size_t accepted, std::size_t strict_loose,
-                   bool root_missed, Format format);
+                   bool root_missed, Format format, std::size_t strict_unused = 0);
 
 }  // namespace marlox

@@ -30,3 +30,14 @@ if ! [ -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
   npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
   cp package-lock.json "$stamp"
 fi
+
+# The SARIF Multitool that the tests validate SARIF logs with, pinned in its own lock file.
+# Its install script only marks the binary executable, which is done here instead.
+validator=tools/sarif-validator
+validator_stamp=$validator/node_modules/.marlox-lock-stamp
+if ! [ -f "$validator_stamp" ] || ! cmp -s "$validator/package-lock.json" "$validator_stamp"; then
+  echo "setup: installing the pinned SARIF validator (npm ci)"
+  (cd "$validator" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  chmod u+x "$validator/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool"
+  cp "$validator/package-lock.json" "$validator_stamp"
+fi

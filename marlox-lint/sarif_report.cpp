@@ -1,0 +1,390 @@
+#include "marlox-lint/sarif_report.h"
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "marlox-core/suppression.h"
+#include "marlox-engine/registry.h"
+#include "marlox-lint/output.h"
+#include "marlox-lint/text_report.h"
+
+namespace marlox {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kVersion = MARLOX_VERSION;  // the CMake project version
+constexpr std::string_view kSchema = "https://json.schemastore.org/sarif-2.1.0.json";
+constexpr std::string_view kRootId = "%SRCROOT%";
+constexpr std::string_view kComplexityRule = "cognitive-complexity/";
+constexpr std::string_view kLooseRule = "loose-baseline-entry";
+constexpr std::string_view kUnusedRule = "unused-marker";
+
+// ---- URIs ----
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~' || c == '/';
+}
+
+// Every byte but the unreserved characters and "/" percent-encoded, so that no segment
+// reads as a scheme, a query or a fragment.
+std::string uri_path(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : path) {
+    if (unreserved(c)) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 0xF];
+    }
+  }
+  return encoded;
+}
+
+// "file:///abs/root/": the root as a directory URI, ending with "/".
+std::string root_uri(const fs::path& root) {
+  std::string uri = "file://" + uri_path(path_text(root));
+  if (!uri.ends_with('/')) uri += '/';
+  return uri;
+}
+
+// The artifact of a file relative to the workspace root, or absolute outside it.
+Json artifact(std::string_view path) {
+  Json location = Json::object();
+  if (path.starts_with('/')) {
+    location["uri"] = "file://" + uri_path(path);
+  } else {
+    location["uri"] = uri_path(path);
+    location["uriBaseId"] = kRootId;
+  }
+  return location;
+}
+
+Json region(std::uint32_t line, std::optional<std::uint32_t> end_line = std::nullopt) {
+  Json object = Json::object();
+  object["startLine"] = std::max<std::uint32_t>(line, 1);
+  if (end_line) object["endLine"] = std::max(*end_line, std::max<std::uint32_t>(line, 1));
+  return object;
+}
+
+Json physical(std::string_view path, const Json& where) {
+  Json location = Json::object();
+  location["physicalLocation"]["artifactLocation"] = artifact(path);
+  location["physicalLocation"]["region"] = where;
+  return location;
+}
+
+Json message(std::string text) {
+  Json object = Json::object();
+  object["text"] = std::move(text);
+  return object;
+}
+
+// ---- Rules ----
+
+// Languages in registry order, each with the index of its rule.
+std::map<std::string_view, std::size_t> rule_indexes() {
+  std::map<std::string_view, std::size_t> indexes;
+  for (std::string_view id : language_ids()) indexes.emplace(id, indexes.size());
+  return indexes;
+}
+
+Json rule(std::string_view id, std::string_view name, std::string_view level, std::string brief,
+          std::string full, std::string help) {
+  Json object = Json::object();
+  object["id"] = id;
+  object["name"] = name;
+  object["shortDescription"] = message(std::move(brief));
+  object["fullDescription"] = message(std::move(full));
+  object["defaultConfiguration"]["level"] = level;
+  object["help"] = message(std::move(help));
+  return object;
+}
+
+Json complexity_rule(std::string_view language) {
+  const std::string lang(language);
+  Json object =
+      rule(std::string(kComplexityRule) + lang, "CognitiveComplexity", "error",
+           "A " + lang + " unit is harder to follow than its threshold allows",
+           "Scores every " + lang +
+               " function, method and function literal by how hard its control flow is to follow "
+               "(branches, nesting, else-if chains, runs of boolean operators, labelled jumps, "
+               "recursion) and reports the units whose score is above their threshold.",
+           "Simplify the unit: extract parts of it, return early, flatten nested branches. To "
+           "accept its complexity, write a marker comment with a reason above it (" +
+               std::string(kSuppressionMarker) +
+               ": why this has to stay complex) or record it in a baseline with --write-baseline.");
+  object["properties"]["language"] = lang;
+  object["properties"]["tags"] = Json::array({"maintainability"});
+  return object;
+}
+
+Json rules() {
+  Json list = Json::array();
+  for (std::string_view id : language_ids()) list.push_back(complexity_rule(id));
+  list.push_back(rule(kLooseRule, "LooseBaselineEntry", "warning",
+                      "A baseline entry accepts more complexity than the code has",
+                      "A baseline entry whose unit is gone, suppressed, no longer over its "
+                      "threshold or scoring below the recorded score would let the unit grow "
+                      "back unnoticed.",
+                      "Tighten the baseline with --write-baseline over the whole workspace."));
+  list.push_back(rule(kUnusedRule, "UnusedMarker", "note",
+                      "A suppression marker that suppresses nothing",
+                      "A marker comment with a reason on a unit that is not over its threshold, "
+                      "or a marker comment that belongs to no unit, would hide the unit's next "
+                      "regression.",
+                      "Remove the marker, or move it next to the unit it is meant for."));
+  return list;
+}
+
+Json driver() {
+  Json object = Json::object();
+  object["name"] = "marlox-lint";
+  object["version"] = kVersion;
+  object["semanticVersion"] = kVersion;
+  object["rules"] = rules();
+  return object;
+}
+
+// ---- Results ----
+
+std::string_view level_text(Level level) {
+  return level == Level::notice ? "note" : level_name(level);
+}
+
+// Everything a result about one finding needs to know about the run.
+struct Context {
+  const Args& args;
+  const Workspace& workspace;
+  const BaselineMap& baselines;
+  std::map<std::string_view, std::size_t> rule_index;
+};
+
+std::string finding_path(const Located& finding, const Context& context) {
+  return workspace_path(finding.key, finding.domain, context.workspace,
+                        context.args.baseline.has_value());
+}
+
+Json suppression(std::string_view kind, const std::string& justification) {
+  Json object = Json::object();
+  object["kind"] = kind;
+  object["status"] = "accepted";
+  object["justification"] = justification;
+  return object;
+}
+
+std::string increment_text(const Increment& increment) {
+  std::string text = "+" + std::to_string(increment.increment) + " " + increment_cause(increment);
+  if (increment.nesting > 0) text += " (nesting " + std::to_string(increment.nesting) + ")";
+  return text;
+}
+
+Json related_locations(const Located& finding, std::string_view path) {
+  Json list = Json::array();
+  for (const Increment& increment : finding.unit.increments) {
+    Json location = physical(path, region(increment.line));
+    location["id"] = list.size() + 1;
+    location["message"] = message(increment_text(increment));
+    list.push_back(std::move(location));
+  }
+  return list;
+}
+
+// The level, the message and the suppressions of a finding's result.
+struct Verdict {
+  std::string_view level = "error";
+  std::string text;
+  Json suppressions = Json::array();
+};
+
+Verdict judge(const Located& finding, const Context& context) {
+  const std::string name = qualified_name(finding.unit);
+  const std::string score = std::to_string(finding.unit.score);
+  const std::string threshold = std::to_string(threshold_of(finding, context.workspace));
+  Verdict verdict;
+  if (!is_over(finding, context.workspace)) {
+    verdict.level = "note";
+    verdict.text = name + " scores " + score + ", not over its threshold of " + threshold;
+    return verdict;
+  }
+  verdict.text = name + " scores " + score + ", over the threshold of " + threshold;
+  if (validly_suppressed(finding.unit)) {
+    verdict.suppressions.push_back(suppression("inSource", finding.unit.suppression.reason));
+    return verdict;
+  }
+  const bool workspace_baseline = context.args.baseline.has_value();
+  const Baseline* baseline = applicable_baseline(finding, context.baselines, workspace_baseline);
+  const std::optional<std::uint32_t> recorded =
+      baseline ? baseline->recorded(finding) : std::nullopt;
+  if (!recorded) return verdict;
+  if (*recorded >= finding.unit.score) {
+    verdict.suppressions.push_back(
+        suppression("external", "baselined at " + std::to_string(*recorded)));
+  } else {
+    verdict.text = name + " scores " + score + ", above its baselined " + std::to_string(*recorded);
+  }
+  return verdict;
+}
+
+Json finding_result(const Located& finding, const Context& context) {
+  const std::string path = finding_path(finding, context);
+  const Verdict verdict = judge(finding, context);
+  const auto rule = context.rule_index.find(finding.unit.language);
+  Json result = Json::object();
+  result["ruleId"] = std::string(kComplexityRule) + std::string(finding.unit.language);
+  if (rule != context.rule_index.end()) result["ruleIndex"] = rule->second;
+  result["level"] = verdict.level;
+  result["message"] = message(verdict.text);
+  Json location = physical(path, region(finding.unit.line, finding.unit.end_line));
+  Json logical = Json::object();
+  logical["fullyQualifiedName"] = qualified_name(finding.unit);
+  logical["kind"] = finding.unit.origin == NameOrigin::Toplevel ? "module" : "function";
+  location["logicalLocations"] = Json::array({std::move(logical)});
+  result["locations"] = Json::array({std::move(location)});
+  if (context.args.explain && !finding.unit.increments.empty()) {
+    result["relatedLocations"] = related_locations(finding, path);
+  }
+  result["partialFingerprints"]["marloxUnit/v1"] = path + ":" + qualified_name(finding.unit);
+  if (!verdict.suppressions.empty()) result["suppressions"] = verdict.suppressions;
+  result["properties"]["score"] = finding.unit.score;
+  result["properties"]["threshold"] = threshold_of(finding, context.workspace);
+  result["properties"]["domain"] = context.workspace.domains[finding.domain].name;
+  return result;
+}
+
+// Every breach and every accepted unit; with `all`, every unit.
+bool listed(const Located& finding, const Context& context) {
+  return context.args.all || is_over(finding, context.workspace);
+}
+
+// The baseline file that holds a loose entry, as a path relative to the workspace root.
+std::string baseline_path(const ReportedLooseEntry& entry, const Context& context) {
+  fs::path file;
+  if (context.args.baseline) {
+    file = resolve(*context.args.baseline);
+  } else {
+    for (const Domain& domain : context.workspace.domains) {
+      if (entry.domain && domain.name == *entry.domain) {
+        file = domain.baseline;
+        break;
+      }
+    }
+  }
+  return normalize_key(resolve(file), context.workspace.root);
+}
+
+Json loose_result(const ReportedLooseEntry& entry, std::size_t rule_index, const Context& context) {
+  const std::string label = entry.domain ? *entry.domain : "baseline";
+  const std::string path = baseline_path(entry, context);
+  Json result = Json::object();
+  result["ruleId"] = kLooseRule;
+  result["ruleIndex"] = rule_index;
+  result["level"] = "warning";
+  result["message"] = message(label + ": " + entry.path + ": " + entry.unit + " is baselined at " +
+                              std::to_string(entry.recorded) + " but " + reason_detail(entry));
+  result["locations"] = Json::array({physical(path, region(1))});
+  result["partialFingerprints"]["marloxLooseEntry/v1"] = path + ":" + entry.path + ":" + entry.unit;
+  result["properties"]["reason"] = reason_name(entry.reason);
+  result["properties"]["strict"] = entry.strict;
+  return result;
+}
+
+Json unused_result(const UnusedMarker& marker, std::size_t rule_index, const Context& context) {
+  const std::string path = workspace_path(marker.key, marker.domain, context.workspace,
+                                          context.args.baseline.has_value());
+  Json result = Json::object();
+  result["ruleId"] = kUnusedRule;
+  result["ruleIndex"] = rule_index;
+  result["level"] = "note";
+  result["message"] = message(unused_marker_text(marker));
+  result["locations"] = Json::array({physical(path, region(marker.line))});
+  result["partialFingerprints"]["marloxUnusedMarker/v1"] =
+      path + ":" + (marker.unit ? *marker.unit : "line " + std::to_string(marker.line));
+  result["properties"]["kind"] = unused_kind_name(marker.kind);
+  result["properties"]["strict"] = marker.strict;
+  return result;
+}
+
+// ---- The log ----
+
+Json notification(const Notification& note) {
+  Json object = Json::object();
+  object["level"] = level_text(note.level);
+  object["message"] = message(note.text);
+  if (note.path) object["locations"] = Json::array({physical(*note.path, region(note.line))});
+  return object;
+}
+
+Json invocation(const std::vector<Notification>& notifications, bool successful) {
+  Json object = Json::object();
+  object["executionSuccessful"] = successful;
+  if (!notifications.empty()) {
+    Json list = Json::array();
+    for (const Notification& note : notifications) list.push_back(notification(note));
+    object["toolExecutionNotifications"] = std::move(list);
+  }
+  return object;
+}
+
+Json log(Json run) {
+  Json document = Json::object();
+  document["$schema"] = kSchema;
+  document["version"] = "2.1.0";
+  document["runs"] = Json::array({std::move(run)});
+  return document;
+}
+
+Json run_of(const std::optional<fs::path>& root, Json invocation) {
+  Json run = Json::object();
+  run["tool"]["driver"] = driver();
+  run["invocations"] = Json::array({std::move(invocation)});
+  if (root) run["originalUriBaseIds"][std::string(kRootId)]["uri"] = root_uri(*root);
+  return run;
+}
+
+std::error_code write_log(const Json& document) {
+  const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  auto lock = lock_stdout();
+  return write_stdout(text);
+}
+
+}  // namespace
+
+std::string workspace_path(std::string_view key, std::size_t domain, const Workspace& workspace,
+                           bool workspace_baseline) {
+  if (workspace_baseline || domain >= workspace.domains.size()) return std::string(key);
+  return normalize_key(workspace.domains[domain].root / fs::path(std::string(key)), workspace.root);
+}
+
+std::error_code write_sarif_report(const std::vector<Located>& findings, const Args& args,
+                                   const Workspace& workspace, const BaselineMap& baselines,
+                                   const SarifExtras& extras) {
+  const Context context{args, workspace, baselines, rule_indexes()};
+  const std::size_t loose_rule = context.rule_index.size();
+  Json results = Json::array();
+  for (const Located& finding : findings) {
+    if (listed(finding, context)) results.push_back(finding_result(finding, context));
+  }
+  for (const ReportedLooseEntry& entry : extras.loose) {
+    results.push_back(loose_result(entry, loose_rule, context));
+  }
+  for (const UnusedMarker& marker : extras.unused) {
+    results.push_back(unused_result(marker, loose_rule + 1, context));
+  }
+  Json run = run_of(workspace.root, invocation(extras.notes.notifications, true));
+  run["results"] = std::move(results);
+  return write_log(log(std::move(run)));
+}
+
+std::error_code write_sarif_failure(const RunNotes& notes, std::string_view error) {
+  std::vector<Notification> notifications = notes.notifications;
+  notifications.push_back(Notification{Level::error, std::string(error), std::nullopt, 0});
+  return write_log(log(run_of(notes.root, invocation(notifications, false))));
+}
+
+}  // namespace marlox
