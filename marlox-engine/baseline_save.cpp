@@ -60,6 +60,8 @@ std::optional<std::string> check_replaceable(const fs::path& target) {
   if (::lstat(target.c_str(), &status) != 0) {
     return errno == ENOENT ? std::nullopt : std::optional(os_error_text(errno));
   }
+  // The target's links are resolved, so a link here leads nowhere or into a loop.
+  if (S_ISLNK(status.st_mode) && ::stat(target.c_str(), &status) != 0) return os_error_text(errno);
   if (!S_ISREG(status.st_mode)) return std::string(kNotRegular);
   const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return os_error_text(errno);

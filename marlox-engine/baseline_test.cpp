@@ -181,7 +181,10 @@ TEST_F(BaselineFile, SaveReplacesOnlyWhatLooksLikeABaseline) {
   EXPECT_EQ(Baseline().save(dir_ / "device.json"), not_regular);
   EXPECT_TRUE(fs::is_symlink(dir_ / "device.json"));
   fs::create_symlink("loop.json", dir_ / "loop.json");
-  EXPECT_EQ(Baseline().save(dir_ / "loop.json"), not_regular);
+  EXPECT_EQ(Baseline().save(dir_ / "loop.json"), "Too many levels of symbolic links (os error 40)");
+  fs::create_symlink("nowhere/x.json", dir_ / "dangling.json");
+  EXPECT_EQ(Baseline().save(dir_ / "dangling.json"), "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 
   std::size_t temporaries = 0;
   for (const auto& entry : fs::directory_iterator(dir_)) {
