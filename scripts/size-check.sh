@@ -75,12 +75,14 @@ EOF
 }
 
 measure() {
-  local label=$1
+  local label=$1 status seconds kib
   shift
-  local out
-  out=$( { /usr/bin/time -f '%e %M' "$bin" --allow-no-files "$@" >/dev/null 2>"$work/err"; } 2>&1 ) || true
-  read -r seconds kib <<<"$(tail -1 <<<"$out")"
-  printf '%-34s %8s s %8d MiB\n' "$label" "$seconds" $((kib / 1024))
+  status=0
+  /usr/bin/time -f '%e %M' -o "$work/time" "$bin" --allow-no-files "$@" >/dev/null 2>"$work/err" ||
+    status=$?
+  read -r seconds kib <"$work/time"
+  printf '%-36s %7s s %6d MiB  exit %d  %s\n' "$label" "$seconds" $((kib / 1024)) "$status" \
+    "$(grep -v 'over the threshold' "$work/err" | grep -m1 . || true)"
 }
 
 for part in 2 1; do

@@ -188,6 +188,19 @@ TEST(HostileSource, PipeOrDeviceNamedAsASourceIsRefused) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+// Ignore files are read on every walk; a pipe in their place must not stall it.
+TEST(HostileSource, PipesInPlaceOfIgnoreFilesDoNotStallTheWalk) {
+  ScratchDir dir;
+  dir.write("a.go", BIG_FILE);
+  fs::create_directories(dir.root() / ".git/info");
+  for (const char* name : {".ignore", ".gitignore", ".git/info/exclude"}) {
+    ASSERT_EQ(::mkfifo((dir.root() / name).c_str(), 0600), 0) << name;
+  }
+  const Outcome outcome = run_in(dir, {});
+  EXPECT_EQ(outcome.out, "  16  a.go:3  big\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
 // Standard input that never ends stops at the source-file bound, well inside a memory
 // limit that an unbounded read would exhaust.
 TEST(HostileSource, EndlessStandardInputStopsAtItsBound) {
