@@ -74,14 +74,17 @@ with open(path, "w") as f:
 EOF
 }
 
+# Wall and CPU seconds (the CPU time is the steadier figure on a shared machine), peak
+# memory, exit status and the first message.
 measure() {
-  local label=$1 status seconds kib
+  local label=$1 status seconds user system kib
   shift
   status=0
-  /usr/bin/time -f '%e %M' -o "$work/time" "$bin" --allow-no-files "$@" >/dev/null 2>"$work/err" ||
-    status=$?
-  read -r seconds kib <"$work/time"
-  printf '%-36s %7s s %6d MiB  exit %d  %s\n' "$label" "$seconds" $((kib / 1024)) "$status" \
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$bin" --allow-no-files "$@" >/dev/null \
+    2>"$work/err" || status=$?
+  read -r seconds user system kib <"$work/time"
+  printf '%-36s %7s s wall %7.2f s CPU %6d MiB  exit %d  %s\n' "$label" "$seconds" \
+    "$(echo "$user + $system" | bc)" $((kib / 1024)) "$status" \
     "$(grep -v 'over the threshold' "$work/err" | grep -m1 . || true)"
 }
 
