@@ -19,8 +19,13 @@ struct Baseline {
 
   static Baseline from_findings(std::span<const Located* const> findings);
 
-  // Writes the file in its fixed layout; the error text on failure.
-  std::optional<std::string> save(const std::filesystem::path& path) const;
+  // Writes the file in its fixed layout; the error text on failure. The file is replaced
+  // whole or not at all, and only when it is missing, empty or already a baseline (its
+  // first non-blank character is "{" or "["), so that no other file is overwritten. With
+  // `confine_to`, the path must lie within that directory once links are resolved.
+  std::optional<std::string> save(
+      const std::filesystem::path& path,
+      const std::optional<std::filesystem::path>& confine_to = std::nullopt) const;
 
   // The baseline, or the error text (system text, JSON reader text or version message).
   static std::variant<Baseline, std::string> load(const std::filesystem::path& path);
@@ -29,6 +34,15 @@ struct Baseline {
 
   bool operator==(const Baseline&) const = default;
 };
+
+// The checks of `Baseline::save` before it writes anything: the error text when `path` may
+// not hold a baseline.
+std::optional<std::string> check_baseline_target(
+    const std::filesystem::path& path,
+    const std::optional<std::filesystem::path>& confine_to = std::nullopt);
+
+// The text `Baseline::save` writes.
+std::string render_baseline(const Baseline& baseline);
 
 // Loaded baselines by domain index; a workspace baseline (--baseline) sits under 0.
 using BaselineMap = std::map<std::size_t, Baseline>;

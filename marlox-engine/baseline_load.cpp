@@ -553,8 +553,8 @@ class BaselineReader {
 }  // namespace
 
 std::variant<Baseline, std::string> Baseline::load(const std::filesystem::path& path) {
-  auto read = read_file(path);
-  if (const int* error = std::get_if<int>(&read)) return os_error_text(*error);
+  auto read = read_file(path, ReadOptions{.limit = kBaselineFileLimit, .kind = "baseline file"});
+  if (auto* failure = std::get_if<ReadFailure>(&read)) return std::move(failure->text);
   const std::string& text = std::get<std::string>(read);
   if (!is_valid_utf8(text)) return std::string("stream did not contain valid UTF-8");
   Baseline baseline;

@@ -1,11 +1,13 @@
 #include "marlox-engine/baseline.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "marlox-engine/files.h"
 #include "marlox-engine/findings_for_test.h"
 
 namespace marlox {
@@ -132,7 +134,7 @@ TEST_F(BaselineFile, OddKeysSurviveSaveAndLoad) {
 }
 
 TEST_F(BaselineFile, SaveReplacesAnExistingFileWhole) {
-  fs::path path = write("baseline.json", std::string(5000, 'x'));
+  fs::path path = write("baseline.json", "{" + std::string(5000, ' ') + "}");
   ASSERT_EQ(Baseline().save(path), std::nullopt);
   EXPECT_EQ(read(path), "{\n  \"version\": 1,\n  \"entries\": {}\n}\n");
 }
@@ -141,14 +143,100 @@ TEST_F(BaselineFile, SaveFailuresNameTheSystemError) {
   fs::path file = write("plain", "x");
   auto error = Baseline().save(file / "baseline.json");
   ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("(os error "), std::string::npos) << *error;
+  EXPECT_EQ(*error, "Not a directory (os error 20)");
+  EXPECT_EQ(read(file), "x");
+}
+
+// Only a missing, empty or baseline-like regular file is replaced; anything else is
+// refused and left as it was, with no temporary behind.
+TEST_F(BaselineFile, SaveReplacesOnlyWhatLooksLikeABaseline) {
+  const std::string refused_text =
+      "not a baseline (it does not begin with `{` or `[`); refusing to overwrite it";
+  const std::string not_regular = "not a regular file; refusing to replace it with a baseline";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"empty.json", "", std::nullopt},
+      {"blank.json", " \n\t\r\n", std::nullopt},
+      {"conflict.json", "\n  {\n<<<<<<< HEAD\n", std::nullopt},
+      {"array.json", "[1, {}]", std::nullopt},
+      {"main.go", "package main\n", refused_text},
+      {"bom.json", "\xEF\xBB\xBF{}", refused_text},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = write(c.name, c.text);
+    EXPECT_EQ(Baseline().save(path), c.error) << c.name;
+    if (c.error) {
+      EXPECT_EQ(read(path), c.text) << c.name;
+    }
+  }
 
   fs::create_directories(dir_ / "taken.json");
-  error = Baseline().save(dir_ / "taken.json");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(*error, "Is a directory (os error 21)");
-  // The failed attempt leaves no temporary behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+  EXPECT_EQ(Baseline().save(dir_ / "taken.json"), not_regular);
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
+  EXPECT_EQ(Baseline().save(dir_ / "pipe.json"), not_regular);
+  fs::create_symlink("/dev/null", dir_ / "device.json");
+  EXPECT_EQ(Baseline().save(dir_ / "device.json"), not_regular);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "device.json"));
+  fs::create_symlink("loop.json", dir_ / "loop.json");
+  EXPECT_EQ(Baseline().save(dir_ / "loop.json"), "Too many levels of symbolic links (os error 40)");
+  fs::create_symlink("nowhere/x.json", dir_ / "dangling.json");
+  EXPECT_EQ(Baseline().save(dir_ / "dangling.json"), "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+
+  std::size_t temporaries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    temporaries += entry.path().filename().string().find(".tmp-") != std::string::npos;
+  }
+  EXPECT_EQ(temporaries, 0u);
+}
+
+// Within a confining directory, a path is written only if it stays inside once links
+// are resolved; a link that stays inside is written through.
+TEST_F(BaselineFile, ConfinedSaveStaysInsideTheDirectory) {
+  const fs::path root = dir_ / "root";
+  const fs::path outside = write("outside.json", "{}");
+  fs::create_directories(root / "kept");
+  fs::create_symlink(outside, root / "out-link.json");
+  fs::create_symlink(dir_, root / "up");
+  fs::create_symlink("kept", root / "kept-link");
+  const auto refusal = [&](const fs::path& target) {
+    return "resolves to `" + target.string() + "`, outside the workspace `" + root.string() +
+           "`; refusing to write a baseline there";
+  };
+
+  EXPECT_EQ(Baseline().save(root / "out-link.json", root), refusal(outside));
+  EXPECT_EQ(Baseline().save(root / "up/outside.json", root), refusal(outside));
+  EXPECT_EQ(Baseline().save(root / "../outside.json", root), refusal(outside));
+  EXPECT_EQ(Baseline().save(root / "new/../../outside.json", root), refusal(outside));
+  EXPECT_EQ(Baseline().save(root / "new/../up/x.json", root), refusal(dir_ / "x.json"));
+  EXPECT_EQ(Baseline().save(root, root), refusal(root));
+  EXPECT_EQ(read(outside), "{}");
+  EXPECT_FALSE(fs::exists(root / "new"));
+
+  ASSERT_EQ(sample().save(root / "kept-link/b.json", root), std::nullopt);
+  EXPECT_EQ(read(root / "kept/b.json"), kSampleText);
+  ASSERT_EQ(sample().save(root / "deep/er/c.json", root), std::nullopt);
+  EXPECT_EQ(read(root / "deep/er/c.json"), kSampleText);
+
+  // Unconfined, the same link is the caller's own choice and is written through.
+  ASSERT_EQ(sample().save(root / "out-link.json"), std::nullopt);
+  EXPECT_EQ(read(outside), kSampleText);
+  EXPECT_TRUE(fs::is_symlink(root / "out-link.json"));
+}
+
+TEST_F(BaselineFile, ReadingRefusesSpecialAndOversizedFiles) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
+  EXPECT_EQ(std::get<std::string>(Baseline::load(dir_ / "pipe.json")), "not a regular file");
+  fs::create_symlink("/dev/zero", dir_ / "zero.json");
+  EXPECT_EQ(std::get<std::string>(Baseline::load(dir_ / "zero.json")), "not a regular file");
+  const fs::path big = dir_ / "big.json";
+  { std::ofstream out(big, std::ios::binary); }
+  fs::resize_file(big, kBaselineFileLimit + 1);  // sparse: no disk space used
+  EXPECT_EQ(std::get<std::string>(Baseline::load(big)),
+            "larger than 256 MiB, the most a baseline file may hold");
 }
 
 TEST_F(BaselineFile, LoadAcceptsTheTwoShapesInAnyOrder) {

@@ -16,9 +16,9 @@ std::string ConfigError::to_string() const {
 }
 
 std::variant<Config, ConfigError> Config::load(const std::filesystem::path& path) {
-  auto read = read_file(path);
-  if (const int* error = std::get_if<int>(&read)) {
-    return ConfigError{ConfigError::Kind::Read, path_text(path), os_error_text(*error)};
+  auto read = read_file(path, ReadOptions{.limit = kConfigFileLimit, .kind = "configuration file"});
+  if (auto* failure = std::get_if<ReadFailure>(&read)) {
+    return ConfigError{ConfigError::Kind::Read, path_text(path), std::move(failure->text)};
   }
   const std::string& text = std::get<std::string>(read);
   if (!is_valid_utf8(text)) {

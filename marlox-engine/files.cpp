@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -16,21 +17,37 @@ struct FileCloser {
   ~FileCloser() { ::close(fd); }
 };
 
-// Reads `fd` to its end; `expected` sizes the buffer (one byte more, so that the end is
-// seen without growing) but is only a hint, as the file may change meanwhile.
-std::variant<std::string, int> read_to_end(int fd, std::size_t expected) {
-  std::string bytes(expected + 1, '\0');
+ReadFailure system_failure(int error) {
+  return ReadFailure{error, os_error_text(error)};
+}
+
+ReadFailure too_large(std::uint64_t limit, std::string_view kind) {
+  return ReadFailure{
+      0, "larger than " + size_text(limit) + ", the most a " + std::string(kind) + " may hold"};
+}
+
+// Reads `fd` to its end, refusing more than `limit` bytes. `expected` sizes the buffer
+// (one byte more, so that the end is seen without growing) but is only a hint, as the
+// file may change meanwhile; the buffer never grows past one byte over the limit.
+std::variant<std::string, ReadFailure> read_to_end(int fd, std::size_t expected,
+                                                   std::uint64_t limit, std::string_view kind) {
+  const std::uint64_t most = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, most)), '\0');
   std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (used == bytes.size()) {
+      if (used >= most) return too_large(limit, kind);
+      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() * 2, most)));
+    }
     const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got == 0) break;
     if (got > 0) {
       used += static_cast<std::size_t>(got);
     } else if (errno != EINTR) {
-      return errno;
+      return system_failure(errno);
     }
   }
+  if (used > limit) return too_large(limit, kind);
   bytes.resize(used);
   return bytes;
 }
@@ -39,6 +56,16 @@ std::variant<std::string, int> read_to_end(int fd, std::size_t expected) {
 
 std::string os_error_text(int error) {
   return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
+}
+
+std::string size_text(std::uint64_t bytes) {
+  static constexpr const char* kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+  std::size_t unit = 0;
+  while (unit + 1 < std::size(kUnits) && bytes != 0 && bytes % 1024 == 0) {
+    bytes /= 1024;
+    ++unit;
+  }
+  return std::to_string(bytes) + " " + kUnits[unit];
 }
 
 int write_all(int fd, std::string_view text) {
@@ -53,18 +80,27 @@ int write_all(int fd, std::string_view text) {
   return 0;
 }
 
-std::variant<std::string, int> read_fd(int fd) {
-  return read_to_end(fd, 4096);
+std::variant<std::string, ReadFailure> read_fd(int fd, std::uint64_t limit, std::string_view kind) {
+  return read_to_end(fd, 4096, limit, kind);
 }
 
-std::variant<std::string, int> read_file(const std::filesystem::path& path, LinkPolicy links) {
-  const int flags = O_RDONLY | O_CLOEXEC | (links == LinkPolicy::DoNotFollow ? O_NOFOLLOW : 0);
+std::variant<std::string, ReadFailure> read_file(const std::filesystem::path& path,
+                                                 const ReadOptions& options) {
+  // Opening a named pipe for reading would wait for a writer; without blocking it returns
+  // at once, and the check below refuses it.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK |
+                    (options.links == LinkPolicy::DoNotFollow ? O_NOFOLLOW : 0);
   const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) return errno;
+  if (fd < 0) return system_failure(errno);
   const FileCloser closer{fd};
   struct stat status {};
-  if (::fstat(fd, &status) != 0) return errno;
-  return read_to_end(fd, status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 4096);
+  if (::fstat(fd, &status) != 0) return system_failure(errno);
+  if (S_ISDIR(status.st_mode)) return system_failure(EISDIR);
+  if (!S_ISREG(status.st_mode)) return ReadFailure{0, "not a regular file"};
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+  if (size > options.limit) return too_large(options.limit, options.kind);
+  return read_to_end(fd, size > 0 ? static_cast<std::size_t>(size) : 4096, options.limit,
+                     options.kind);
 }
 
 }  // namespace marlox

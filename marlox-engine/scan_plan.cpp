@@ -48,9 +48,17 @@ class PathPlanner {
       return;
     }
     note_config_file(entry);
-    if (entry.type != WalkEntry::Type::File) return;
+    if (entry.type != WalkEntry::Type::File && entry.type != WalkEntry::Type::Other) return;
     const LanguageDescriptor* language = for_path(entry.path);
     if (!language || !language_wanted(*language, languages_)) return;
+    if (entry.type == WalkEntry::Type::Other) {
+      // A named pipe or device met on the walk is passed over like any other special
+      // file; one named on the command line is refused, as it would be scanned otherwise.
+      if (entry.depth == 0) {
+        plan_.jobs.push_back(PlannedError{display_path(entry.path) + ": not a regular file"});
+      }
+      return;
+    }
     std::filesystem::path absolute = absolute_path(entry.path);
     if (!planned_.insert(absolute.native()).second) return;
     if (workspace_.is_excluded(absolute)) return;

@@ -25,10 +25,10 @@ struct LimitsHit {
   bool too_deep = false;     // code below `kMaxTreeDepth` levels is not scored
 };
 
-std::string read_error(std::string_view display, int error) {
+std::string read_error(std::string_view display, const ReadFailure& failure) {
   std::string text(display);
   text += ": ";
-  text += os_error_text(error);
+  text += failure.text;
   return text;
 }
 
@@ -183,8 +183,8 @@ Scored score(Parsers& parsers, const Planned& job, bool explain) {
   }
   const auto& file = std::get<PlannedFile>(job);
   Scored scored;
-  auto bytes = read_file(file.path);
-  if (const int* error = std::get_if<int>(&bytes)) {
+  auto bytes = read_file(file.path, ReadOptions{.limit = kSourceFileLimit, .kind = "source file"});
+  if (const auto* error = std::get_if<ReadFailure>(&bytes)) {
     scored.error = read_error(file.display, *error);
     return scored;
   }

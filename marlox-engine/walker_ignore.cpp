@@ -95,8 +95,8 @@ const IgnoreRules& IgnoreStack::global() {
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, LinkPolicy links) {
-  auto read = read_file(path, links);
-  if (std::holds_alternative<int>(read)) return std::nullopt;
+  auto read = read_file(path, ReadOptions{.links = links});
+  if (std::holds_alternative<ReadFailure>(read)) return std::nullopt;
   return std::get<std::string>(std::move(read));
 }
 

@@ -252,7 +252,7 @@ void print_message(Format format, Level level, std::string_view text) {
     annotation.level = level;
     write_stderr(render_annotation(annotation) + "\n");
   } else {
-    write_stderr(std::string(text) + "\n");
+    write_message(text);
   }
 }
 

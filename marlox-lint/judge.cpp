@@ -98,7 +98,7 @@ void report(const JudgedBaseline& judged, const ReportedLooseEntry& entry, const
   std::string message = judged.label + ": " + entry.path + ": " + entry.unit + " is baselined at " +
                         std::to_string(entry.recorded) + " but " + reason_detail(entry);
   if (args.format != Format::github) {
-    write_stderr(message + "\n");
+    write_message(message);
     return;
   }
   Annotation annotation;

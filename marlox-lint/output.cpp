@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "marlox-engine/files.h"
+#include "marlox-lint/quote.h"
 
 namespace marlox {
 namespace {
@@ -26,6 +27,10 @@ std::error_code write_stdout(std::string_view text) {
 
 void write_stderr(std::string_view text) {
   (void)write_all(STDERR_FILENO, text);
+}
+
+void write_message(std::string_view text) {
+  write_stderr(escape_controls(text) + "\n");
 }
 
 std::string os_error_text(std::error_code error) {

@@ -18,6 +18,10 @@ std::error_code write_stdout(std::string_view text);
 // Writes all of `text` to standard error; failures there cannot be reported anywhere.
 void write_stderr(std::string_view text);
 
+// Writes one message line to standard error, its control characters escaped so that
+// the untrusted text inside it (file names, configuration values) stays on its line.
+void write_message(std::string_view text);
+
 // The system's text for an error: "No such file or directory (os error 2)".
 std::string os_error_text(std::error_code error);
 

@@ -155,7 +155,11 @@ std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const S
 // that no line of theirs can be read as a workflow command.
 void print_scan_messages(const Args& args, const ScanOutcome& outcome, RunNotes& notes) {
   for (const std::string& warning : outcome.warnings) {
-    write_stderr((args.format == Format::github ? escape_data(warning) : warning) + "\n");
+    if (args.format == Format::github) {
+      write_stderr(escape_data(warning) + "\n");
+    } else {
+      write_message(warning);
+    }
     notes.notifications.push_back(Notification{Level::warning, warning, std::nullopt, 0});
   }
   for (const std::string& error : outcome.errors) {
@@ -211,8 +215,7 @@ void warn_missing_reasons(const Args& args, const std::vector<Located>& findings
     if (args.format == Format::github) {
       write_stderr(annotate(Level::warning, finding.display, finding.unit.line, message) + "\n");
     } else {
-      write_stderr(finding.display + ":" + std::to_string(finding.unit.line) + ": " + message +
-                   "\n");
+      write_message(finding.display + ":" + std::to_string(finding.unit.line) + ": " + message);
     }
     notes.notifications.push_back(Notification{
         Level::warning, message,

@@ -9,6 +9,7 @@
 #include "marlox-engine/finding.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lint/output.h"
+#include "marlox-lint/quote.h"
 #include "marlox-lint/run_output.h"
 
 namespace marlox {
@@ -86,18 +87,25 @@ std::size_t unit_entry_count(const Baseline& baseline) {
   return count;
 }
 
-std::optional<std::string> save_and_announce(const Baseline& baseline, const fs::path& path) {
-  if (auto error = baseline.save(path)) return path_text(path) + ": " + *error;
+std::optional<std::string> save_and_announce(const Baseline& baseline, const fs::path& path,
+                                             const std::optional<fs::path>& confine_to) {
+  if (auto error = baseline.save(path, confine_to)) return path_text(path) + ": " + *error;
   return output_failure(write_stdout("recorded " + std::to_string(unit_entry_count(baseline)) +
-                                     " finding(s) in " + path_text(path) + "\n"));
+                                     " finding(s) in " + quote_controls(path_text(path)) + "\n"));
 }
 
+// A baseline named by the workspace (a domain's default file or the "baseline" key of a
+// configuration) is written only inside the workspace root: a repository under review
+// must not be able to point a write at the user's other files. `confine_to` is that
+// root, or nothing for the user's own --baseline.
 std::optional<std::string> write_file(std::span<const Located* const> findings,
                                       const fs::path& path, bool file_exists,
-                                      const Coverage& coverage, bool narrowed) {
+                                      const Coverage& coverage, bool narrowed,
+                                      const std::optional<fs::path>& confine_to) {
+  if (auto error = check_baseline_target(path, confine_to)) return path_text(path) + ": " + *error;
   auto baseline = baseline_to_write(findings, path, file_exists, coverage, narrowed);
   if (auto* error = std::get_if<std::string>(&baseline)) return *error;
-  return save_and_announce(std::get<Baseline>(baseline), path);
+  return save_and_announce(std::get<Baseline>(baseline), path, confine_to);
 }
 
 // Whether the run looked at any file of the domain; a narrowed run leaves the baselines
@@ -124,7 +132,7 @@ std::variant<std::uint8_t, std::string> write_domain_baselines(
     if (findings.empty() && !(file_exists && looked_at(scope, workspace, index))) continue;
     const Coverage coverage(scope, workspace, domain.root, false);
     if (auto error = write_file(findings, domain.baseline, file_exists, coverage,
-                                scope.narrowed(domain.root))) {
+                                scope.narrowed(domain.root), workspace.root)) {
       return *error;
     }
     wrote_any = true;
@@ -151,7 +159,8 @@ std::variant<std::uint8_t, std::string> write_baselines(
   const Coverage coverage(scope, workspace, workspace.root, true);
   const bool narrowed = scope.narrowed(workspace.root);
   const bool file_exists = narrowed && baseline_file_exists(*workspace_baseline);
-  if (auto error = write_file(over, *workspace_baseline, file_exists, coverage, narrowed)) {
+  if (auto error =
+          write_file(over, *workspace_baseline, file_exists, coverage, narrowed, std::nullopt)) {
     return *error;
   }
   return std::uint8_t{0};

@@ -54,8 +54,8 @@ std::variant<StdinScan, std::string> scan_stdin(const Args& args, const Workspac
   if (language == nullptr) {
     return path_text(*args.stdin_path) + ": no language handles this extension";
   }
-  auto read = read_fd(STDIN_FILENO);
-  if (const int* error = std::get_if<int>(&read)) return "reading stdin: " + os_error_text(*error);
+  auto read = read_fd(STDIN_FILENO, kSourceFileLimit, "source file");
+  if (auto* failure = std::get_if<ReadFailure>(&read)) return "reading stdin: " + failure->text;
   const std::string& bytes = std::get<std::string>(read);
 
   const std::filesystem::path resolved = resolve(*args.stdin_path);

@@ -5,6 +5,7 @@
 
 #include "marlox-engine/report.h"
 #include "marlox-lint/output.h"
+#include "marlox-lint/quote.h"
 
 namespace marlox {
 namespace {
@@ -17,12 +18,13 @@ std::string right_aligned(std::string text, std::size_t width) {
 }
 
 std::string report_line(const Located& finding) {
-  return right_aligned(std::to_string(finding.unit.score), 4) + "  " + finding.display + ":" +
-         std::to_string(finding.unit.line) + "  " + qualified_name(finding.unit) + "\n";
+  return right_aligned(std::to_string(finding.unit.score), 4) + "  " +
+         quote_controls(finding.display) + ":" + std::to_string(finding.unit.line) + "  " +
+         quote_controls(qualified_name(finding.unit)) + "\n";
 }
 
 std::string increment_place(const Located& finding, const Increment& increment) {
-  return finding.display + ":" + std::to_string(increment.line) + ":" +
+  return quote_controls(finding.display) + ":" + std::to_string(increment.line) + ":" +
          std::to_string(increment.column);
 }
 
@@ -59,7 +61,7 @@ std::string increment_cause(const Increment& increment) {
     case IncrementKind::JumpToLabel:
       return "jump to label";
     case IncrementKind::Recursion:
-      return "recursive call to " + increment.detail;
+      return "recursive call to " + quote_controls(increment.detail);
     default:
       return std::string(increment_kind_name(increment.kind));
   }

@@ -94,8 +94,8 @@ std::string unused_marker_text(const UnusedMarker& marker) {
 
 void print_unused_markers(const std::vector<UnusedMarker>& markers) {
   for (const UnusedMarker& marker : markers) {
-    write_stderr(marker.display + ":" + std::to_string(marker.line) + ": " +
-                 unused_marker_text(marker) + "\n");
+    write_message(marker.display + ":" + std::to_string(marker.line) + ": " +
+                  unused_marker_text(marker));
   }
 }
 
