@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "marlox-core/utf8.h"
+
 namespace marlox {
 namespace {
 
@@ -189,7 +191,7 @@ TEST_F(ConfigTest, CharactersWithoutWhitespaceAnswerReadLikeTheirKind) {
       "name = \"\"\"\"\"@\"\"\" # @",
       "name = '''x\\\n  @'''",
       "name = \"\\\"@\"\n# @\ndomains = ['''@''''', \"@\"]",
-      "name = \"\\U000E0000@\"\n@ = 1",
+      "name = \"\\U00010000\xF3\xB0\x80\x80@\"\n@ = 1",  // U+10000 and U+F0000 taken
       "threshold = 8\"@\"",
       "threshold = -[\"@\"]",
       "domains = [1, 2=\"@\"]",
@@ -206,6 +208,17 @@ TEST_F(ConfigTest, CharactersWithoutWhitespaceAnswerReadLikeTheirKind) {
       EXPECT_EQ(outcome(original), replaced(outcome(replaced(text, "@", alike)), alike, character));
     }
   }
+}
+
+// Stand-ins for such characters are characters the text does not hold; a text that holds
+// all of them is refused.
+TEST_F(ConfigTest, TextWithoutFreeStandInsIsRefused) {
+  std::string text = "\xC2\xA1 = 1\nname = \"";  // U+00A1, not a bare-key character
+  for (char32_t c = 0xE000; c <= 0xF8FF; ++c) append_utf8(text, c);
+  for (char32_t c = 0xF0000; c <= 0x10FFFD; ++c) append_utf8(text, c);
+  text += "\"";
+  EXPECT_EQ(error_of(text),
+            "TOML parse error: too many distinct characters to read the file safely");
 }
 
 TEST_F(ConfigTest, ReadErrors) {

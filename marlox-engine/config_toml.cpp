@@ -313,25 +313,59 @@ class ExposureScan {
   std::vector<Exposed> exposed_;
 };
 
+// Unused characters of some ranges, handed out in order.
+class CharacterPool {
+ public:
+  struct Range {
+    char32_t first;
+    char32_t last;
+  };
+
+  CharacterPool(std::initializer_list<Range> ranges) : ranges_(ranges) {}
+
+  std::optional<char32_t> take(const std::set<char32_t>& taken) {
+    for (; range_ < ranges_.size(); ++range_) {
+      const Range& range = ranges_[range_];
+      if (next_ < range.first) next_ = range.first;
+      while (next_ <= range.last && taken.contains(next_)) ++next_;
+      if (next_ <= range.last) return next_++;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<Range> ranges_;
+  std::size_t range_ = 0;
+  char32_t next_ = 0;
+};
+
 // Stands in for the exposed characters: the reader reads a stand-in exactly as it should
 // read the character it replaces (never white space; a bare-key character when the
 // original is one), so the reader takes the path it would take on the original text.
-// Stand-ins come from the private-use and tag planes, skipping any character the text
-// holds or names by an escape, so each one met in a result is a replaced character.
+// Stand-ins are characters the text neither holds nor names by an escape, so each one met
+// in a result is a replaced character.
 class StandIns {
  public:
   explicit StandIns(std::string_view text) : exposed_(ExposureScan(text).run()) {
     if (exposed_.empty()) return;
     const std::set<char32_t> taken = high_characters(text);
-    char32_t next_key = 0xE0000;    // bare-key characters to the reader
-    char32_t next_other = 0xF0000;  // neither white space nor bare-key characters
+    CharacterPool keys{{0x10000, 0xEFFFF}};                       // bare-key characters
+    CharacterPool others{{0xF0000, 0x10FFFD}, {0xE000, 0xF8FF}};  // neither
     for (const Exposed& exposed : exposed_) {
       if (stand_in_of_.contains(exposed.value)) continue;
-      char32_t& next = toml::impl::is_bare_key_character(exposed.value) ? next_key : next_other;
-      while (taken.contains(next)) ++next;
-      stand_in_of_.emplace(exposed.value, next++);
+      CharacterPool& pool = toml::impl::is_bare_key_character(exposed.value) ? keys : others;
+      const std::optional<char32_t> stand_in = pool.take(taken);
+      if (!stand_in) {
+        complete_ = false;
+        return;
+      }
+      stand_in_of_.emplace(exposed.value, *stand_in);
     }
   }
+
+  // False when the text holds so many distinct characters that some exposed one found no
+  // stand-in: it cannot be read safely.
+  bool complete() const { return complete_; }
 
   bool empty() const { return exposed_.empty(); }
 
@@ -381,12 +415,12 @@ class StandIns {
   }
 
  private:
-  // Characters from U+E0000 up that the text holds or names by a "\U" escape.
+  // Characters from U+E000 up that the text holds or names by a "\U" escape.
   static std::set<char32_t> high_characters(std::string_view text) {
     std::set<char32_t> found;
     for (std::size_t at = 0; at < text.size();) {
       const Utf8Step step = decode_utf8(text, at);
-      if (step.value && *step.value >= 0xE0000) found.insert(*step.value);
+      if (step.value && *step.value >= 0xE000) found.insert(*step.value);
       at += step.length;
     }
     for (std::size_t at = text.find("\\U"); at != std::string_view::npos;
@@ -412,6 +446,7 @@ class StandIns {
 
   std::vector<Exposed> exposed_;
   std::map<char32_t, char32_t> stand_in_of_;
+  bool complete_ = true;
 };
 
 // ---- schema -----------------------------------------------------------------------------
@@ -564,6 +599,9 @@ std::variant<Config, std::string> read_config(std::string_view text) {
 std::variant<Config, std::string> config_from_toml(std::string_view text) {
   const StandIns stand_ins(text);
   if (stand_ins.empty()) return read_config(text);
+  if (!stand_ins.complete()) {
+    return at(toml::source_region{}, "too many distinct characters to read the file safely");
+  }
   auto result = read_config(stand_ins.apply(text));
   std::visit([&](auto& read) { stand_ins.restore(read); }, result);
   return result;
