@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "marlox-core/utf8.h"
+
 namespace marlox {
 namespace {
 
@@ -141,6 +143,84 @@ TEST_F(ConfigTest, TomlSyntax) {
     EXPECT_NE(std::get<ConfigError>(result).message.find("at line"), std::string::npos)
         << std::get<ConfigError>(result).message;
   }
+}
+
+// The TOML reader has no white-space answer for some non-ASCII characters (é, ¡, U+FB50,
+// ...) where it asks for one: outside strings and comments, and after a backslash in a
+// multi-line basic string. A text holding them there reads as the same text holding a
+// character of the same kind (a bare-key character to the reader or not) with an answer.
+TEST_F(ConfigTest, CharactersWithoutWhitespaceAnswerReadLikeTheirKind) {
+  const auto replaced = [](std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+      text.replace(at, from.size(), to);
+      at += to.size();
+    }
+    return text;
+  };
+  const auto outcome = [&](const std::string& text) {
+    auto result = load(text);
+    if (auto* error = std::get_if<ConfigError>(&result)) return "error: " + error->message;
+    const Config& config = std::get<Config>(result);
+    std::string read = "name: " + config.name.value_or("-") + "; domains:";
+    for (const std::string& domain : config.domains.value_or(std::vector<std::string>{})) {
+      read += " " + domain;
+    }
+    return read;
+  };
+  // Each character without an answer, and one of its kind with one.
+  const std::pair<std::string_view, std::string_view> kinds[] = {
+      {"é", "ԁ"},             // bare-key characters
+      {"\xEF\xAD\x90", "ԁ"},  // U+FB50
+      {"¡", "\xEE\x80\x80"},  // U+00A1 and U+E000: not bare-key characters
+      {"\xE3\x80\x81", "ԁ"},  // U+3001
+  };
+  const char* const texts[] = {
+      "[@]",
+      "@ = 1",
+      "\xEF\xBB\xBF@ = 1",
+      "a.@ = 1",
+      "name@ = \"x\"",
+      "[go]\n  @threshold = 1",
+      "threshold = 1@",
+      "toplevel = t@",
+      "domains = [\"a\", @]",
+      "go = { threshold = 1, @ }",
+      "name = \"\"\"x\\@\"\"\"",
+      "name = \"\"\"x\\  @\"\"\"",
+      "name = \"\"\"x\\\n  @y\"\"\"",
+      "name = \"\"\"x\\\r\n\n\t@\"\"\"\ndomains = [\"@\", '@', \"\"\"@\\\n@\"\"\"]",
+      "name = \"\"\"x\\\n  \"@\"\"\"",
+      "name = \"\"\"\"\"@\"\"\" # @",
+      "name = '''x\\\n  @'''",
+      "name = \"\\\"@\"\n# @\ndomains = ['''@''''', \"@\"]",
+      "name = \"\\U00010000\xF3\xB0\x80\x80@\"\n@ = 1",  // U+10000 and U+F0000 taken
+      "threshold = 8\"@\"",
+      "threshold = -[\"@\"]",
+      "domains = [1, 2=\"@\"]",
+      "threshold = 1979-05-27 \"@\"",
+      "threshold = 1.\"@\"",
+      "1=\"@\"\ngo.\"@\" = 1",
+      "domains = [\"a\"\"@\"]",
+      "domains = [\n  # @\n  \"@\", # @\n  '@'\n]",
+  };
+  for (const auto& [character, alike] : kinds) {
+    for (const char* text : texts) {
+      const std::string original = replaced(text, "@", character);
+      SCOPED_TRACE(original);
+      EXPECT_EQ(outcome(original), replaced(outcome(replaced(text, "@", alike)), alike, character));
+    }
+  }
+}
+
+// Stand-ins for such characters are characters the text does not hold; a text that holds
+// all of them is refused.
+TEST_F(ConfigTest, TextWithoutFreeStandInsIsRefused) {
+  std::string text = "\xC2\xA1 = 1\nname = \"";  // U+00A1, not a bare-key character
+  for (char32_t c = 0xE000; c <= 0xF8FF; ++c) append_utf8(text, c);
+  for (char32_t c = 0xF0000; c <= 0x10FFFD; ++c) append_utf8(text, c);
+  text += "\"";
+  EXPECT_EQ(error_of(text),
+            "TOML parse error: too many distinct characters to read the file safely");
 }
 
 TEST_F(ConfigTest, ReadErrors) {

@@ -64,7 +64,8 @@ struct GlobSet::Impl {
 struct GlobSetBuilder {
   static GlobSet build(std::vector<GlobPattern> patterns) {
     GlobSet set;
-    if (!patterns.empty()) set.impl_ = std::make_shared<const GlobSet::Impl>(std::move(patterns));
+    if (!patterns.empty())
+      set.impl_ = std::make_shared<const GlobSet::Impl>(GlobSet::Impl{std::move(patterns)});
     return set;
   }
 };
