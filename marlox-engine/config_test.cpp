@@ -188,6 +188,7 @@ TEST_F(ConfigTest, CharactersWithoutWhitespaceAnswerReadLikeTheirKind) {
       "name = \"\"\"x\\@\"\"\"",
       "name = \"\"\"x\\  @\"\"\"",
       "name = \"\"\"x\\\n  @y\"\"\"",
+      "name = \"\"\"x\\\n \xEF\xBB\xBF\xE3\x80\x80 @y\"\"\"",  // U+FEFF, U+3000: white space
       "name = \"\"\"x\\\r\n\n\t@\"\"\"\ndomains = [\"@\", '@', \"\"\"@\\\n@\"\"\"]",
       "name = \"\"\"x\\\n  \"@\"\"\"",
       "name = \"\"\"\"\"@\"\"\" # @",

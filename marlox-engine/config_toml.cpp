@@ -123,6 +123,14 @@ bool is_ascii_whitespace(char32_t c) {
   return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r');
 }
 
+// What the reader takes for horizontal white space, outside the characters it has no
+// answer for.
+bool is_horizontal_whitespace(char32_t c) {
+  return c == ' ' || c == '\t' || c == 0xA0 || c == 0x1680 || c == 0x180E ||
+         (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x2060 ||
+         c == 0x3000 || c == 0xFEFF;
+}
+
 // One such character where the reader would ask about it.
 struct Exposed {
   std::size_t at = 0;  // byte offset
@@ -293,11 +301,11 @@ class ExposureScan {
       skipping_ = false;
       at_ += length;
     } else {
-      // After a line-ending backslash, line breaks pass and the first other character is
-      // asked about; spaces and tabs are skipped.
+      // After a line-ending backslash, line breaks pass and every other character is asked
+      // about until one is not horizontal white space (which includes some non-ASCII ones).
       if (skipping_ && !(c >= '\n' && c <= '\r')) {
         expose(c, length);
-        skipping_ = c == ' ' || c == '\t';
+        skipping_ = is_horizontal_whitespace(c);
       }
       at_ += length;
     }
