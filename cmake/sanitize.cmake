@@ -15,6 +15,11 @@ if(MARLOX_SANITIZE OR MARLOX_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # GCC's instrumentation makes its flow analysis report values in libstdc++ (std::regex)
+  # as possibly uninitialised when they are not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # Coverage feedback for libFuzzer in every library; only the fuzz targets link its main.

@@ -8,6 +8,15 @@
 namespace marlox::e2e {
 namespace {
 
+// Whether this build runs under AddressSanitizer (the linter is built alike).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 Outcome run_in_empty_dir(std::vector<std::string> args) {
   ScratchDir dir;
   return run_linter(Invocation{.args = std::move(args), .cwd = dir.root()});
@@ -61,6 +70,9 @@ TEST(CommandLine, AllWithJsonIsAccepted) {
 // The run thread needs a 256 MiB stack; with less address space than that it cannot
 // start, which is an error of the run (in github format an annotation).
 TEST(CommandLine, RunThreadThatCannotStartIsAnError) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer maps its shadow memory at start, far beyond the limit";
+  }
   ScratchDir dir;
   for (const char* format : {"text", "github"}) {
     Invocation invocation{.args = {"--format", format}, .cwd = dir.root()};
