@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers for tests of very deep trees, which are scored on threads with the scanner's
-// 256 MiB stacks.
+// stacks.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "marlox-core/stack.h"
+
 namespace marlox::testing {
 
-inline constexpr std::size_t kWorkerStack = 256u << 20;
+inline constexpr std::size_t kWorkerStack = kAnalysisStackBytes;
 
 // Runs `task` on a thread with the scanner's stack size and waits for it.
 inline void run_on_worker_stack(std::function<void()> task) {

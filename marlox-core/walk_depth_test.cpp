@@ -1,4 +1,4 @@
-// Very deep trees are scored on the scanner's 256 MiB worker stacks without overflowing.
+// Very deep trees are scored on the scanner's worker stacks without overflowing.
 #include <gtest/gtest.h>
 #include <pthread.h>
 

@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "marlox-core/stack.h"
+
 namespace marlox::pool {
 
 // Workers recurse over syntax trees as deep as the input nests, so they get large stacks.
-inline constexpr std::size_t kWorkerStackBytes = 268'435'456;  // 256 MiB
+inline constexpr std::size_t kWorkerStackBytes = kAnalysisStackBytes;
 
 // Processors the operating system reports online; 1 when it cannot tell.
 std::size_t available_processors();

@@ -1,4 +1,4 @@
-// Very deep Java trees are named and scored on the scanner's 256 MiB worker stacks.
+// Very deep Java trees are named and scored on the scanner's worker stacks.
 #include <gtest/gtest.h>
 #include <pthread.h>
 

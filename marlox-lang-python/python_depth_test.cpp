@@ -1,6 +1,6 @@
 // Python nests through expressions (parentheses, lists, conditional expressions, lambdas)
 // as deeply as other languages nest blocks; such files are scored on the scanner's
-// 256 MiB worker stacks without overflowing and without quadratic walks up the tree.
+// worker stacks without overflowing and without quadratic walks up the tree.
 #include <gtest/gtest.h>
 #include <pthread.h>
 

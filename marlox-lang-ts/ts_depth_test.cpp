@@ -1,4 +1,4 @@
-// Very deep TypeScript and TSX trees are scored on the scanner's 256 MiB worker stacks
+// Very deep TypeScript and TSX trees are scored on the scanner's worker stacks
 // without overflowing.
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -12,6 +12,7 @@
 #include <utility>
 #include <variant>
 
+#include "marlox-core/stack.h"
 #include "marlox-engine/files.h"
 #include "marlox-lint/args.h"
 #include "marlox-lint/output.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr std::size_t kRunStackBytes = 268'435'456;  // 256 MiB: the walk recurses
+constexpr std::size_t kRunStackBytes = marlox::kAnalysisStackBytes;  // the walk recurses
 
 struct RunThread {
   marlox::Args args;

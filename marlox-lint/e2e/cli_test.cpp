@@ -67,7 +67,7 @@ TEST(CommandLine, AllWithJsonIsAccepted) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
-// The run thread needs a 256 MiB stack; with less address space than that it cannot
+// The run thread needs a large stack (256 MiB); with less address space than that it cannot
 // start, which is an error of the run (in github format an annotation).
 TEST(CommandLine, RunThreadThatCannotStartIsAnError) {
   if (kAddressSanitizer) {
