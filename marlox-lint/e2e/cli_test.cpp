@@ -8,15 +8,6 @@
 namespace marlox::e2e {
 namespace {
 
-// Whether this build runs under AddressSanitizer (the linter is built alike).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 Outcome run_in_empty_dir(std::vector<std::string> args) {
   ScratchDir dir;
   return run_linter(Invocation{.args = std::move(args), .cwd = dir.root()});

@@ -30,6 +30,16 @@
 
 namespace marlox::e2e {
 
+// Whether this build runs under AddressSanitizer (the linter is built alike). Such a
+// process maps its shadow memory at start, far beyond any address-space limit a test sets.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 namespace fs = std::filesystem;
 
 struct Invocation {

@@ -204,6 +204,9 @@ TEST(HostileSource, PipesInPlaceOfIgnoreFilesDoNotStallTheWalk) {
 // Standard input that never ends stops at the source-file bound, well inside a memory
 // limit that an unbounded read would exhaust.
 TEST(HostileSource, EndlessStandardInputStopsAtItsBound) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer maps its shadow memory at start, far beyond the limit";
+  }
   ScratchDir dir;
   Invocation invocation{.args = {"--stdin", "--stdin-path", "a.go"}, .cwd = dir.root()};
   invocation.stdin_path = "/dev/zero";
