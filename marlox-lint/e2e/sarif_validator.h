@@ -46,8 +46,11 @@ inline void expect_valid_sarif(const std::vector<fs::path>& files) {
   ASSERT_TRUE(fs::exists(tool)) << tool << " is missing: run scripts/setup.sh";
   ScratchDir out;
   const fs::path report = out.root() / "validation.sarif";
-  std::string command = shell_quoted(tool.string()) + " validate --level \"Error;Warning;Note\"" +
-                        " --log ForceOverwrite -o " + shell_quoted(report.string());
+  // The validator is a .NET program; invariant globalization spares it the ICU library,
+  // which a fresh machine need not have.
+  std::string command = "DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 " + shell_quoted(tool.string()) +
+                        " validate --level \"Error;Warning;Note\"" + " --log ForceOverwrite -o " +
+                        shell_quoted(report.string());
   for (const fs::path& file : files) command += " " + shell_quoted(file.string());
   command += " > " + shell_quoted((out.root() / "console.txt").string()) + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << *out.read("console.txt");
