@@ -7,6 +7,7 @@ Usage: pre_commit_test.py SOURCE_DIR LINTER_BINARY. Exits with 77 when pre-commi
 installed.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -64,6 +65,13 @@ class Scratch:
 
     def __init__(self, source_dir, linter):
         self.top = tempfile.mkdtemp(prefix="marlox-pre-commit-")
+        try:
+            self._set_up(source_dir, linter)
+        except BaseException:
+            self.remove()
+            raise
+
+    def _set_up(self, source_dir, linter):
         self.repo = os.path.join(self.top, "repo")
         self.invocations = os.path.join(self.top, "invocations")
         self.env = dict(os.environ)
@@ -213,22 +221,42 @@ def test_split_file_list(scratch):
                       f"(files, legacy.py) of each run: {shape}")
 
 
+def test_manifests(scratch, source_dir):
+    """pre-commit accepts the hook manifest, and the configuration that README.md shows
+    (its ```yaml block beginning with `# .pre-commit-config.yaml`)."""
+    scratch.run(["pre-commit", "validate-manifest",
+                 os.path.join(source_dir, ".pre-commit-hooks.yaml")])
+    with open(os.path.join(source_dir, "README.md")) as file:
+        blocks = re.findall(r"^```yaml\n(# \.pre-commit-config\.yaml\n.*?)^```", file.read(),
+                            re.S | re.M)
+    if not blocks:
+        raise Failure("README.md shows no `# .pre-commit-config.yaml` block")
+    for block in blocks:
+        scratch.write("readme-pre-commit-config.yaml", block)
+        scratch.run(["pre-commit", "validate-config", "readme-pre-commit-config.yaml"])
+
+
 def main():
     source_dir, linter = sys.argv[1], sys.argv[2]
     if shutil.which("pre-commit") is None:
         print("SKIP: pre-commit is not installed (scripts/setup.sh installs Debian's pre-commit)")
         return SKIP
     failed = False
-    for test in (test_commits, test_split_file_list):
-        scratch = Scratch(source_dir, linter)
+    tests = [("commits", test_commits),
+             ("split file list", test_split_file_list),
+             ("manifests", lambda scratch: test_manifests(scratch, source_dir))]
+    for name, test in tests:
+        scratch = None
         try:
+            scratch = Scratch(source_dir, linter)
             test(scratch)
-            print(f"ok: {test.__name__}")
+            print(f"ok: {name}")
         except Failure as failure:
             failed = True
-            print(f"FAILED: {test.__name__}: {failure}")
+            print(f"FAILED: {name}: {failure}")
         finally:
-            scratch.remove()
+            if scratch:
+                scratch.remove()
     return 1 if failed else 0
 
 
