@@ -105,13 +105,14 @@ class ActionSteps:
         self.top = top
         self.path = os.path.dirname(os.path.abspath(linter)) + os.pathsep + os.environ["PATH"]
 
-    def run(self, step_id, cwd, **env):
+    def run(self, step_id, cwd, action_path=None, **env):
         output = os.path.join(self.top, "github-output")
         open(output, "w").close()
         environment = {
             "PATH": self.path,
-            "GITHUB_ACTION_PATH": self.source_dir,
+            "GITHUB_ACTION_PATH": action_path or self.source_dir,
             "GITHUB_OUTPUT": output,
+            "GITHUB_PATH": os.path.join(self.top, "github-path"),
             "GITHUB_WORKSPACE": cwd,
             "RUNNER_TOOL_CACHE": os.path.join(self.top, "tool-cache"),
         }
@@ -145,6 +146,57 @@ def test_version_step(steps):
     result, _ = steps.run("tool", steps.top, REQUESTED_VERSION="0.0.1")
     check(result.returncode != 0 and "0.0.1" in result.stdout,
           "another version than the action's own should fail the step, naming it", result)
+
+
+def fake_action(steps, version, linter_text):
+    """An action directory whose scripts/release.sh packages `linter_text` as the
+    binary, as the real one packages the release build: dist/marlox-lint_V_ARCH.deb
+    installing /usr/bin/marlox-lint."""
+    action = os.path.join(steps.top, f"action-{version}")
+    os.makedirs(os.path.join(action, "scripts"))
+    with open(os.path.join(action, "CMakeLists.txt"), "w") as file:
+        file.write(f"project(marlox-lint VERSION {version} LANGUAGES C CXX)\n")
+    with open(os.path.join(action, "linter"), "w") as file:
+        file.write(linter_text)
+    release = os.path.join(action, "scripts", "release.sh")
+    with open(release, "w") as file:
+        file.write(textwrap.dedent(f"""\
+            #!/bin/sh
+            set -e
+            cd "$(dirname "$0")/.."
+            arch=$(dpkg --print-architecture)
+            mkdir -p package/DEBIAN package/usr/bin dist
+            install -m 755 linter package/usr/bin/marlox-lint
+            printf 'Package: marlox-lint\\nVersion: {version}\\nArchitecture: %s\\nMaintainer: t <t@t.invalid>\\nDescription: t\\n' "$arch" >package/DEBIAN/control
+            dpkg-deb --root-owner-group --build package "dist/marlox-lint_{version}_$arch.deb" >/dev/null
+            """))
+    os.chmod(release, 0o755)
+    return action
+
+
+def test_install_steps(steps):
+    """On a cache miss the package is built and unpacked into the tool directory, whose
+    binary then goes on PATH once it says the expected version."""
+    for version, says, good in (("0.5.0", "0.5.0", True), ("0.6.0", "0.5.9", False)):
+        linter = f"#!/bin/sh\necho 'marlox-lint {says}'\n"
+        action = fake_action(steps, version, linter)
+        result, tool = steps.run("tool", steps.top, action_path=action, REQUESTED_VERSION="")
+        check(result.returncode == 0, "the version step should pass", result)
+        env = {"TOOL_DIR": tool["dir"], "VERSION": tool["version"]}
+        result, _ = steps.run("build", steps.top, action_path=action, **env)
+        check(result.returncode == 0 and
+              os.access(os.path.join(tool["dir"], "usr", "bin", "marlox-lint"), os.X_OK),
+              f"the package should be unpacked into {tool['dir']}", result)
+        open(os.path.join(steps.top, "github-path"), "w").close()
+        result, _ = steps.run("path", steps.top, action_path=action, **env)
+        with open(os.path.join(steps.top, "github-path")) as file:
+            on_path = file.read().splitlines()
+        if good:
+            check(result.returncode == 0 and on_path == [os.path.join(tool["dir"], "usr", "bin")],
+                  f"the tool directory should go on PATH: {on_path}", result)
+        else:
+            check(result.returncode != 0 and not on_path and "0.5.9" in result.stdout,
+                  "a binary of another version should fail the step", result)
 
 
 def test_lint_step(steps):
@@ -210,6 +262,7 @@ def main():
     tests = [
         ("validation", lambda top: test_validation(yaml, source_dir, validator, top)),
         ("version step", lambda top: test_version_step(ActionSteps(yaml, source_dir, linter, top))),
+        ("install steps", lambda top: test_install_steps(ActionSteps(yaml, source_dir, linter, top))),
         ("lint step", lambda top: test_lint_step(ActionSteps(yaml, source_dir, linter, top))),
     ]
     for name, test in tests:
