@@ -167,11 +167,37 @@ def expect_commit(scratch, passes, message, *paths, shows=()):
     return result.stdout
 
 
+HOOK_PASSED = re.compile(r"^marlox-lint\.+Passed$", re.M)
+HOOK_SKIPPED = re.compile(r"^marlox-lint\.+\(no files to check\)Skipped$", re.M)
+
+# Every extension the linter scores reaches the hook; other files do not.
+SCORED = [f"kinds/a.{extension}" for extension in
+          "go java php phtml py pyw ts mts cts tsx jsx js mjs cjs vue".split()]
+NOT_SCORED = ["kinds/a.pyi", "kinds/a.txt", "kinds/Makefile", "kinds/a.go.orig"]
+
+
+def expect_hook(pattern, out, what):
+    if not pattern.search(out):
+        raise Failure(f"{what}; pre-commit said:\n{out}")
+
+
+def hook_files(scratch):
+    with open(scratch.invocations) as file:
+        return sorted(path for line in file for path in line.strip().split(",") if path)
+
+
 def test_commits(scratch):
     scratch.write("marlox-lint.toml", 'exclude = ["vendor/**"]\n')
     scratch.write("README.txt", "notes\n")
     expect_commit(scratch, True, "workspace", "marlox-lint.toml", ".pre-commit-config.yaml",
                   "README.txt")
+
+    for path in SCORED + NOT_SCORED:
+        scratch.write(path, "")
+    open(scratch.invocations, "w").close()
+    expect_commit(scratch, True, "a file of every kind", *SCORED, *NOT_SCORED)
+    if hook_files(scratch) != sorted(SCORED):
+        raise Failure(f"the hook should get exactly {sorted(SCORED)}, got {hook_files(scratch)}")
 
     scratch.write("app/rows.py", TANGLED)
     expect_commit(scratch, False, "a complex function", "app/rows.py",
@@ -182,14 +208,15 @@ def test_commits(scratch):
 
     scratch.write("README.txt", "more notes\n")
     out = expect_commit(scratch, True, "an unrelated file", "README.txt")
-    if "no files to check" not in out:
-        raise Failure(f"the hook should not run for README.txt alone:\n{out}")
+    expect_hook(HOOK_SKIPPED, out, "the hook should not run for README.txt alone")
 
+    # The hook runs on these and passes: nothing in them is scored.
     scratch.write("gen/table.go", GENERATED_GO)
-    expect_commit(scratch, True, "only a generated file", "gen/table.go")
-
+    out = expect_commit(scratch, True, "only a generated file", "gen/table.go")
+    expect_hook(HOOK_PASSED, out, "the hook should run on gen/table.go and pass")
     scratch.write("vendor/lib/rows.py", TANGLED)
-    expect_commit(scratch, True, "only an excluded file", "vendor/lib/rows.py")
+    out = expect_commit(scratch, True, "only an excluded file", "vendor/lib/rows.py")
+    expect_hook(HOOK_PASSED, out, "the hook should run on vendor/lib/rows.py and pass")
 
 
 def test_split_file_list(scratch):
