@@ -206,6 +206,14 @@ def test_commits(scratch):
     scratch.write("app/rows.py", MARKED)
     expect_commit(scratch, True, "the same function, marked with a reason", "app/rows.py")
 
+    # A marlox-lint.toml of a directory that the root does not declare a domain is not
+    # the workspace's configuration, whichever file comes first: the hook judges as
+    # `marlox-lint` at the root does.
+    scratch.write("sub/marlox-lint.toml", "threshold = 30\n")
+    scratch.write("sub/rows.py", TANGLED)
+    expect_commit(scratch, False, "a complex function beside an undeclared configuration",
+                  "sub/rows.py", "sub/marlox-lint.toml", shows=["22  sub/rows.py:1  tangled"])
+
     scratch.write("README.txt", "more notes\n")
     out = expect_commit(scratch, True, "an unrelated file", "README.txt")
     expect_hook(HOOK_SKIPPED, out, "the hook should not run for README.txt alone")
