@@ -232,11 +232,14 @@ def test_lint_step(steps):
           f"the SARIF log should hold the breach: {results}", result)
 
     # Inputs are data: nothing in them is expanded or run.
-    for hostile in ("$(touch pwned)", "`touch pwned`", "; touch pwned", "$HOME/*"):
-        for name in ("ARGS", "PATHS", "SARIF_FILE"):
-            lint(**{name: hostile})
+    for hostile in ("$(touch pwned)", "`touch pwned`", "; touch pwned", "x' 'touch pwned"):
+        for name in ("ARGS", "PATHS", "FORMAT", "SARIF_FILE"):
+            lint(**{name: hostile, "FORMAT": "sarif"} if name == "SARIF_FILE" else {name: hostile})
             if os.path.exists(os.path.join(workspace, "pwned")):
                 raise Failure(f"input {name}=`{hostile}` ran a command")
+    result, _ = lint(PATHS="$HOME/*")
+    check("$HOME/*: No such file" in result.stderr, "a path should reach the linter unexpanded",
+          result)
     result, _ = lint(ARGS="--over '20")
     check(result.returncode != 0 and "unmatched quote" in result.stdout,
           "an unmatched quote should fail the step with a message", result)
