@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplus-dev
           nlohmann-json3-dev nodejs npm)
+packages+=(pre-commit python3-yaml)  # the pre-commit and GitHub Action integration tests
 missing=()
 for p in "${packages[@]}"; do
   # nodejs/npm may come from outside Debian; a working command is enough.
@@ -40,4 +41,15 @@ if ! [ -f "$validator_stamp" ] || ! cmp -s "$validator/package-lock.json" "$vali
   (cd "$validator" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   chmod u+x "$validator/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool"
   cp "$validator/package-lock.json" "$validator_stamp"
+fi
+
+# The GitHub Actions validator that the tests check action.yml and the README's workflows
+# with, pinned in its own lock file; it needs no install script.
+action_validator=tools/action-validator
+action_validator_stamp=$action_validator/node_modules/.marlox-lock-stamp
+if ! [ -f "$action_validator_stamp" ] ||
+   ! cmp -s "$action_validator/package-lock.json" "$action_validator_stamp"; then
+  echo "setup: installing the pinned GitHub Actions validator (npm ci)"
+  (cd "$action_validator" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  cp "$action_validator/package-lock.json" "$action_validator_stamp"
 fi
