@@ -68,12 +68,12 @@ echo "release: building $release_dir/ with the profile"
 cmake -S . -B "$release_dir" -DCMAKE_BUILD_TYPE=Release -DMARLOX_LTO=ON -DMARLOX_STRIP=ON \
   -DMARLOX_PGO=use -DMARLOX_PGO_DIR="$profile_dir" -DCMAKE_INSTALL_PREFIX=/usr \
   -DMARLOX_ZSH_COMPLETION_DIR=share/zsh/vendor-completions \
-  -DMARLOX_PACKAGE_TESTS=ON \
-  >/dev/null
+  -DMARLOX_PACKAGE_TESTS=ON -DMARLOX_TESTS_IN_ALL=OFF >/dev/null
 cmake --build "$release_dir" --parallel "$jobs"
 
 packaging/make-deb.sh "$release_dir" dist
 
 if [ "$run_tests" = 1 ]; then
+  cmake --build "$release_dir" --parallel "$jobs" --target marlox-tests
   ctest --test-dir "$release_dir" --output-on-failure --parallel "$jobs"
 fi
