@@ -16,6 +16,11 @@ set_property(CACHE MARLOX_PGO PROPERTY STRINGS "" generate use)
 set(MARLOX_PGO_DIR "" CACHE PATH "Where the profile of MARLOX_PGO is written or read")
 option(MARLOX_STRIP "Link executables without symbols" OFF)
 
+# GCC 12 at -O3 warns about std::string appends that cannot overlap (its bug 105329).
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
+
 if(MARLOX_LTO)
   add_compile_options(-flto=auto -ffat-lto-objects)
   add_link_options(-flto=auto)

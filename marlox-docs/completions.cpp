@@ -89,15 +89,20 @@ std::string zsh_spec(const OptionEntry& option) {
   std::string value_name = zsh_description(option.value_name);
   if (option.positional) return "'*:" + value_name + ":" + zsh_action(option) + "'";
   std::string prefix = option.ends_run ? "(- *)" : option.repeatable ? "*" : "";
-  std::string suffix = option.value_name.empty() ? "" : "=";
+  // Long options take their value after "=" or as the next word, short ones directly
+  // after the letter or as the next word.
+  auto spelled = [&option](const std::string& name) {
+    if (option.value_name.empty()) return name;
+    return name + (name.starts_with("--") ? "=" : "+");
+  };
   std::string description = "[" + zsh_description(option.description) + "]";
   std::string value = option.value_name.empty() ? "" : ":" + value_name + ":" + zsh_action(option);
   std::vector<std::string> names = spellings(option);
-  if (names.size() == 1) return single_quoted(prefix + names[0] + suffix + description + value);
+  if (names.size() == 1) return single_quoted(prefix + spelled(names[0]) + description + value);
   std::string out = single_quoted(prefix) + "{";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += ",";
-    out += names[i] + suffix;
+    out += spelled(names[i]);
   }
   return out + "}" + single_quoted(description + value);
 }

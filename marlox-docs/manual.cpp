@@ -16,6 +16,31 @@ void append_escaped(std::string& out, char c) {
   }
 }
 
+// Text lines of at most 79 bytes, broken between words; a line that roff would take for
+// a request (a leading dot or quote) is protected.
+std::string wrapped(std::string_view text) {
+  constexpr std::size_t kWidth = 79;
+  std::string out;
+  std::string line;
+  auto flush = [&] {
+    if (!line.empty() && (line.front() == '.' || line.front() == '\'')) line.insert(0, "\\&");
+    out += line + "\n";
+    line.clear();
+  };
+  std::size_t start = 0;
+  for (;;) {
+    auto space = text.find(' ', start);
+    std::string_view word = text.substr(start, space - start);
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) flush();
+    if (!line.empty()) line += ' ';
+    line += word;
+    if (space == std::string_view::npos) break;
+    start = space + 1;
+  }
+  flush();
+  return out;
+}
+
 std::string upper(std::string_view text) {
   std::string out;
   for (char c : text) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -47,14 +72,15 @@ std::string listed_values(const OptionEntry& option) {
 }
 
 std::string option_paragraph(const OptionEntry& option) {
-  std::string out = ".TP\n" + option_names(option) + "\n" + roff_text(option.description) + ".";
-  if (!option.values.empty())
-    out += "\n" + roff_text(option.value_name) + " is " + listed_values(option) + ".";
-  if (!option.default_value.empty()) {
-    out += "\nDefault: \\fB" + roff_text(option.default_value) + "\\fR.";
+  std::string text = roff_text(option.description) + ".";
+  if (!option.values.empty()) {
+    text += " " + roff_text(option.value_name) + " is " + listed_values(option) + ".";
   }
-  if (option.repeatable) out += "\nMay be given more than once.";
-  return out + "\n";
+  if (!option.default_value.empty()) {
+    text += " Default: \\fB" + roff_text(option.default_value) + "\\fR.";
+  }
+  if (option.repeatable) text += " May be given more than once.";
+  return ".TP\n" + option_names(option) + "\n" + wrapped(text);
 }
 
 std::string synopsis(const CommandTable& table) {
@@ -68,8 +94,9 @@ std::string synopsis(const CommandTable& table) {
 constexpr std::string_view kDescription = R"(.SH DESCRIPTION
 .B marlox-lint
 scores every function, method and function literal of Go, Java, PHP, Python,
-TypeScript, TSX, JavaScript and Vue files by how hard its control flow is to follow,
-and reports the units whose score is over a threshold (15 unless configured).
+TypeScript, TSX, JavaScript and Vue files by how hard its control flow is to
+follow, and reports the units whose score is over a threshold (15 unless
+configured).
 Directories are scanned recursively; hidden entries and files ignored by
 .I .gitignore
 or
@@ -85,8 +112,8 @@ records today's scores, so that only new or worsened units fail a run.
 constexpr std::string_view kRest = R"(.SH EXIT STATUS
 .TP
 .B 0
-No unit breaches its threshold or its baseline (also after \fB\-\-write\-baseline\fR,
-\fB\-\-help\fR and \fB\-\-version\fR).
+No unit breaches its threshold or its baseline (also after
+\fB\-\-write\-baseline\fR, \fB\-\-help\fR and \fB\-\-version\fR).
 .TP
 .B 1
 Some unit breaches, a strict baseline has loose entries, or the run failed.
@@ -151,7 +178,7 @@ std::string manual_page(const CommandTable& table, const ManualInfo& info) {
   std::string summary = table.description;
   if (!summary.empty())
     summary[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(summary[0])));
-  out += ".SH NAME\n" + roff_text(table.name) + " \\- " + roff_text(summary) + "\n";
+  out += ".SH NAME\n" + wrapped(roff_text(table.name) + " \\- " + roff_text(summary));
   out += synopsis(table);
   out += kDescription;
   out += ".SH OPTIONS\n";

@@ -19,6 +19,16 @@ TEST(RoffText, EscapesWhatRoffWouldRead) {
   for (const auto& [text, roff] : cases) EXPECT_EQ(roff_text(text), roff) << text;
 }
 
+TEST(ManualPage, LongDescriptionsAreWrappedWithoutMakingRequests) {
+  OptionEntry option;
+  option.long_names = {"long"};
+  option.description = std::string(78, 'a') + " .b " + std::string(90, 'c');
+  std::string page = manual_page(CommandTable{"tool", "A tool", {option}}, {"1", "2026-01-02"});
+  std::string expected = ".TP\n\\fB\\-\\-long\\fR\n" + std::string(78, 'a') + "\n\\&.b\n" +
+                         std::string(90, 'c') + ".\n";
+  EXPECT_NE(page.find(expected), std::string::npos) << page;
+}
+
 TEST(ManualPage, OptionsWithValuesDefaultsAndRepeats) {
   CommandTable table{"tool", "A tool", {}};
   OptionEntry format;
@@ -44,11 +54,11 @@ TEST(ManualPage, OptionsWithValuesDefaultsAndRepeats) {
             std::string::npos);
   EXPECT_NE(page.find(".SH NAME\ntool \\- a tool\n"), std::string::npos);
   EXPECT_NE(page.find("[\\fIOPTIONS\\fR] [\\fIPATHS\\fR ...]\n"), std::string::npos);
-  EXPECT_NE(page.find(".TP\n\\fB\\-\\-format\\fR \\fIFORMAT\\fR\nOutput format.\nFORMAT is "
-                      "\\fBtext\\fR, \\fBjson\\fR or \\fBsarif\\fR.\nDefault: \\fBtext\\fR.\n"),
+  EXPECT_NE(page.find(".TP\n\\fB\\-\\-format\\fR \\fIFORMAT\\fR\nOutput format. FORMAT is "
+                      "\\fBtext\\fR, \\fBjson\\fR or \\fBsarif\\fR. Default:\n\\fBtext\\fR.\n"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find(".TP\n\\fB\\-j\\fR, \\fB\\-\\-jobs\\fR \\fIN\\fR\nWorkers.\nMay be given "
+  EXPECT_NE(page.find(".TP\n\\fB\\-j\\fR, \\fB\\-\\-jobs\\fR \\fIN\\fR\nWorkers. May be given "
                       "more than once.\n"),
             std::string::npos)
       << page;

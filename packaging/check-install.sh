@@ -141,8 +141,9 @@ check_fish() {
   needs fish
   local fish_home=$scratch/home
   mkdir -p "$fish_home"
+  # fish loads the completions of commands it finds on PATH.
   complete_fish() {
-    HOME=$fish_home XDG_CONFIG_HOME=$fish_home XDG_DATA_HOME=$fish_home XDG_DATA_DIRS=$share \
+    PATH=$root/usr/bin:$PATH HOME=$fish_home XDG_CONFIG_HOME=$fish_home XDG_DATA_HOME=$fish_home XDG_DATA_DIRS=$share \
       fish -c "complete -C '$1'" | cut -f1 | sort -u
   }
   expect_completions "$(complete_fish 'marlox-lint --for')" "--format" "fish, --for"
