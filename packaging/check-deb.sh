@@ -41,7 +41,7 @@ for file in ./usr/bin/marlox-lint ./usr/share/man/man1/marlox-lint.1.gz \
 done
 
 # lintian: errors fail; warnings are printed.
-lintian_out=$(lintian --fail-on none "$deb" 2>&1)
+lintian_out=$(lintian --fail-on none "$deb" 2>&1 | { grep -v "^running with root privileges" || true; })
 [ -z "$lintian_out" ] || printf 'check-deb: lintian says:\n%s\n' "$lintian_out"
 if grep -q '^E: ' <<<"$lintian_out"; then
   fail "lintian reports errors"
