@@ -35,7 +35,7 @@ cpu_seconds() {
     echo "compare-builds: $binary exited with $status on $corpus" >&2
     exit 2
   fi
-  awk '{printf "%.2f\n", $1 + $2}' "$scratch/time"
+  tail -n 1 "$scratch/time" | awk '{printf "%.2f\n", $1 + $2}'
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
