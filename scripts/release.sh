@@ -20,7 +20,7 @@ for argument in "$@"; do
       exit 0
       ;;
     *)
-      echo "release: unknown argument \`$argument'; expected --test" >&2
+      echo "release: unknown argument \`$argument\`; expected \`--test\`" >&2
       exit 2
       ;;
   esac
