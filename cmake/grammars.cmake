@@ -1,6 +1,8 @@
 # The tree-sitter runtime and the grammars come as C sources from the pinned
 # npm packages in node_modules (scripts/setup.sh runs `npm ci`). Each becomes a
 # static library, compiled optimised and without warnings: it is generated code.
+# Builds of another type still optimise it (-O2); a Release build gives it its own flags
+# (-O3, and those of cmake/release.cmake).
 
 set(MARLOX_NODE_MODULES "${CMAKE_SOURCE_DIR}/node_modules" CACHE PATH
     "Where `npm ci` installed the tree-sitter sources")
@@ -15,7 +17,7 @@ add_library(tree-sitter STATIC "${_ts_lib}/src/lib.c")
 target_include_directories(tree-sitter SYSTEM PUBLIC "${_ts_lib}/include"
                            PRIVATE "${_ts_lib}/src")
 target_compile_definitions(tree-sitter PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
-target_compile_options(tree-sitter PRIVATE -O2 -w)
+target_compile_options(tree-sitter PRIVATE $<$<NOT:$<CONFIG:Release>>:-O2> -w)
 set_target_properties(tree-sitter PROPERTIES C_STANDARD 11 POSITION_INDEPENDENT_CODE ON)
 
 # marlox_grammar(<target> <directory holding src/>)
@@ -27,7 +29,7 @@ function(marlox_grammar target dir)
   add_library(${target} STATIC ${_sources})
   target_include_directories(${target} PRIVATE "${dir}/src")
   target_link_libraries(${target} PUBLIC tree-sitter)
-  target_compile_options(${target} PRIVATE -O2 -w)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Release>>:-O2> -w)
   set_target_properties(${target} PROPERTIES C_STANDARD 11 POSITION_INDEPENDENT_CODE ON)
 endfunction()
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include "marlox-core/utf8.h"
@@ -228,21 +229,33 @@ std::vector<std::string> parser_arguments(int argc, const char* const* argv) {
   return arguments;
 }
 
+// The application with its options, which write into the record it owns.
+class CommandLine final : public CLI::App {
+ public:
+  explicit CommandLine(const std::vector<std::string_view>& ids)
+      : CLI::App("Cognitive complexity linter", "marlox-lint") {
+    failure_message(usage_failure);
+    define_options(*this, parsed, ids);
+  }
+
+  Parsed parsed;
+};
+
 }  // namespace
 
+std::unique_ptr<CLI::App> command_line_app(const std::vector<std::string_view>& ids) {
+  return std::make_unique<CommandLine>(ids);
+}
+
 std::variant<Args, int> parse_command_line(int argc, const char* const* argv) {
-  std::vector<std::string_view> ids = language_ids();
-  CLI::App app("Cognitive complexity linter", "marlox-lint");
-  app.failure_message(usage_failure);
-  Parsed parsed;
-  define_options(app, parsed, ids);
+  CommandLine app(language_ids());
   try {
     app.parse(parser_arguments(argc, argv));
-    check_github_conflicts(parsed);
+    check_github_conflicts(app.parsed);
   } catch (const CLI::Error& error) {
     return report_parse_end(app, error);
   }
-  return finish(parsed);
+  return finish(app.parsed);
 }
 
 void print_message(Format format, Level level, std::string_view text) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "marlox-lint/annotation.h"
+
+namespace CLI {
+class App;
+}
 
 namespace marlox {
 
@@ -35,6 +40,11 @@ struct Args {
   bool report_unused_markers = false;  // warn about marker comments that suppress nothing
   Format format = Format::text;
 };
+
+// The command line's one option table: the application that parse_command_line runs,
+// with every option, its description, value name, default and possible values, for the
+// language ids `ids`. The manual page and the shell completions are generated from it.
+std::unique_ptr<CLI::App> command_line_app(const std::vector<std::string_view>& ids);
 
 // Parses the process arguments. Help, version and usage errors are printed here; the
 // exit status to end with (0 or 2) comes back instead of Args.

@@ -2,15 +2,23 @@
 # Builds marlox-lint and runs it over a real Go tree: the Go 1.19 standard library from
 # Debian's golang-1.19-src package (installed if missing). Prints the tail of the report
 # and the linter's exit status. Findings (status 1 with a summary) do not fail the demo.
+# The release build is used when there is one (scripts/test.sh and scripts/release.sh
+# make build-release/), as it is what users install; else the default build in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-scripts/build.sh
+if [ -z "${MARLOX_BUILD_DIR:-}" ] && [ -f build-release/CMakeCache.txt ]; then
+  build_dir=build-release
+  cmake --build "$build_dir" --parallel "$(nproc 2>/dev/null || echo 2)" --target marlox-lint
+else
+  scripts/build.sh
+  build_dir=${MARLOX_BUILD_DIR:-build}
+fi
+echo "demo: using the linter of $build_dir/"
 
 go_src=$(scripts/go-src.sh)
 
-build_dir=${MARLOX_BUILD_DIR:-build}
 [[ $build_dir == /* ]] || build_dir=$PWD/$build_dir
 binary="$build_dir/marlox-lint/marlox-lint"
 report=$(mktemp)

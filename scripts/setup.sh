@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplus-dev
-          nlohmann-json3-dev nodejs npm)
+          nlohmann-json3-dev nodejs npm
+          # the release package and its checks (scripts/release.sh, packaging/)
+          dpkg-dev lintian mandoc bash-completion zsh fish)
 packages+=(pre-commit python3-yaml)  # the pre-commit and GitHub Action integration tests
 missing=()
 for p in "${packages[@]}"; do
@@ -21,7 +23,8 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install \
+    -y -qq "${missing[@]}" >/dev/null
 fi
 
 # Reinstall the grammar sources only when the lock file changed since the last install.

@@ -1,0 +1,73 @@
+# The release build (see scripts/release.sh): link-time optimisation and profile-guided
+# optimisation over everything, the tree-sitter runtime and the grammars included.
+#
+# MARLOX_LTO: objects carry both GIMPLE and machine code (-ffat-lto-objects). Every
+#   executable the project ships is linked with -flto; the test binaries link the machine
+#   code, so they run the same optimised (and profile-fed) code without one whole-program
+#   optimisation per test binary.
+# MARLOX_PGO=generate|use with MARLOX_PGO_DIR: an instrumented build writes its profile to
+#   the directory; a later build in another directory reads it. Object names in the
+#   profile are kept relative to the build directory, so the two trees' profiles match.
+# MARLOX_STRIP: executables are linked without symbols.
+
+option(MARLOX_LTO "Link-time optimisation of the shipped executables" OFF)
+set(MARLOX_PGO "" CACHE STRING "Profile-guided optimisation: generate, use or empty")
+set_property(CACHE MARLOX_PGO PROPERTY STRINGS "" generate use)
+set(MARLOX_PGO_DIR "" CACHE PATH "Where the profile of MARLOX_PGO is written or read")
+option(MARLOX_STRIP "Link executables without symbols" OFF)
+
+# GCC 12 at -O3 warns about std::string appends that cannot overlap (its bug 105329).
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
+
+if(MARLOX_LTO)
+  add_compile_options(-flto=auto -ffat-lto-objects)
+  add_link_options(-flto=auto)
+  # Linkers and archivers that understand LTO objects.
+  set(CMAKE_AR "${CMAKE_CXX_COMPILER_AR}")
+  set(CMAKE_RANLIB "${CMAKE_CXX_COMPILER_RANLIB}")
+endif()
+
+if(MARLOX_PGO)
+  if(NOT MARLOX_PGO_DIR)
+    message(FATAL_ERROR "MARLOX_PGO=${MARLOX_PGO} needs MARLOX_PGO_DIR")
+  endif()
+  set(_profile_prefix "-fprofile-prefix-path=${CMAKE_BINARY_DIR}")
+  if(MARLOX_PGO STREQUAL "generate")
+    # Workers update the counters concurrently.
+    add_compile_options(-fprofile-generate=${MARLOX_PGO_DIR} ${_profile_prefix}
+                        -fprofile-update=prefer-atomic)
+    add_link_options(-fprofile-generate=${MARLOX_PGO_DIR} -fprofile-update=prefer-atomic)
+  elseif(MARLOX_PGO STREQUAL "use")
+    # ccache cannot tell which profile an object was built with: a cached object could
+    # come from an older profile.
+    set(CMAKE_C_COMPILER_LAUNCHER "")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "")
+    # Code the training never ran (error paths, test-only code) keeps its normal
+    # optimisation instead of being optimised for size.
+    add_compile_options(-fprofile-use=${MARLOX_PGO_DIR} ${_profile_prefix}
+                        -fprofile-partial-training -Wno-missing-profile)
+  else()
+    message(FATAL_ERROR "MARLOX_PGO must be generate, use or empty, not `${MARLOX_PGO}`")
+  endif()
+endif()
+
+if(MARLOX_STRIP)
+  add_link_options(-s)
+endif()
+
+# Links a test binary or a build tool from machine code only (see MARLOX_LTO above).
+function(marlox_no_lto target)
+  if(MARLOX_LTO)
+    target_link_options(${target} PRIVATE -fno-lto)
+  endif()
+endfunction()
+
+# MARLOX_ALLOCATOR=mimalloc|jemalloc: the executables use Debian's build of that malloc
+# instead of glibc's (the library is linked, so it replaces malloc for the whole process).
+set(MARLOX_ALLOCATOR "" CACHE STRING "malloc replacement: mimalloc, jemalloc or empty")
+if(MARLOX_ALLOCATOR)
+  find_library(MARLOX_ALLOCATOR_LIBRARY NAMES ${MARLOX_ALLOCATOR} REQUIRED)
+  link_libraries("${MARLOX_ALLOCATOR_LIBRARY}")
+endif()
