@@ -2,7 +2,7 @@
 # Replays an editing session against marlox-lint-lsp on real files: open, 200 single-character
 # edits, save. Prints the time from each didChange to its publishDiagnostics (median, 99th
 # percentile) and the server's memory. Not a test: timings depend on the machine.
-# Usage: scripts/lsp-bench.sh [FILE...]   (default: a ~340 KB Go file, a ~1.3 MB JavaScript
+# Usage: scripts/lsp-bench.sh [FILE...]   (default: a ~280 KB Go file, a ~1.3 MB JavaScript
 # file and a Vue component from the benchmark corpora; see scripts/bench.sh for those)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ corpus() {
   if [ -d "bench-corpus-$name" ]; then echo "bench-corpus-$name"; else echo "/work/main/bench-corpus-$name"; fi
 }
 if [ $# -eq 0 ]; then
-  set -- "$(corpus go)/net/http/h2_bundle.go" \
+  set -- "$(corpus go)/cmd/compile/internal/ssagen/ssa.go" \
     "$(corpus javascript)/three-0.169.0/package/build/three.module.js" \
     "$(corpus vue)/vue-multiselect-3.5.0/package/src/Multiselect.vue"
 fi

@@ -112,6 +112,20 @@ std::uint32_t typing_line(const std::string& text) {
   return lines.line_of(from);
 }
 
+// The processor time the process has used, user and system, in milliseconds.
+double cpu_ms(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all;
+  std::getline(stat, all);
+  std::istringstream fields(all.substr(all.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int index = 3; fields >> field && index <= 15; ++index) {
+    if (index >= 14) ticks += std::stod(field);  // utime, stime
+  }
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   const auto index =
@@ -160,6 +174,7 @@ int main(int argc, char** argv) {
   const std::string typed = " // an editing session types this comment one key at a time";
   std::vector<double> times;
   std::size_t last = first;
+  const double cpu_before = cpu_ms(server.pid);
   for (int i = 0; i < edits; ++i) {
     const std::string key(1, typed[static_cast<std::size_t>(i) % typed.size()]);
     const Json at{{"line", line}, {"character", column}};
@@ -173,6 +188,7 @@ int main(int argc, char** argv) {
     times.push_back(ms_since(sent));
     ++column;
   }
+  const double cpu_per_edit = (cpu_ms(server.pid) - cpu_before) / std::max(edits, 1);
   server.send(
       marlox::lsp::notification("textDocument/didSave", {{"textDocument", {{"uri", uri}}}}));
   const long rss_end = status_kib(server.pid, "VmRSS");
@@ -187,9 +203,9 @@ int main(int argc, char** argv) {
               line + 1, first, last);
   std::printf(
       "  open %.1f ms; didChange -> publishDiagnostics over %d edits: median %.2f ms, "
-      "p99 %.2f ms, max %.2f ms\n",
+      "p99 %.2f ms, max %.2f ms; server processor time %.2f ms per edit\n",
       open_ms, edits, percentile(times, 0.5), percentile(times, 0.99),
-      *std::max_element(times.begin(), times.end()));
+      *std::max_element(times.begin(), times.end()), cpu_per_edit);
   std::printf("  memory: %.1f MiB after open, %.1f MiB at the end, peak %.1f MiB; exit %d\n",
               rss_open / 1024.0, rss_end / 1024.0, peak / 1024.0,
               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
