@@ -1,5 +1,6 @@
 #include "marlox-lsp/analysis.h"
 
+#include <system_error>
 #include <utility>
 
 #include "marlox-core/collect.h"
@@ -25,7 +26,8 @@ struct Placement {
 // A document that is no file (an unsaved buffer) gets the default settings.
 SharedWorkspace default_workspace() {
   Workspace workspace;
-  workspace.root = fs::current_path();
+  std::error_code ignored;
+  workspace.root = fs::current_path(ignored);
   Domain domain;
   domain.name = "root";
   domain.root = workspace.root;

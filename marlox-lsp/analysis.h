@@ -21,6 +21,13 @@ enum class Verdict : std::uint8_t {
   Worsened,    // over it, and above the score its baseline records: a breach
 };
 
+// A message about one place of a document: 1-based line, 1-based byte column.
+struct PlacedNote {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::string message;
+};
+
 struct JudgedUnit {
   Located finding;
   std::uint32_t threshold = 0;
@@ -37,6 +44,9 @@ struct Analysis {
   std::vector<std::string> errors;
   // Warnings about the document itself, as a run prints them ("{display}: {message}").
   std::vector<std::string> warnings;
+  // Places where the text does not parse, shown as information diagnostics. Nothing fills
+  // this yet: it is where the core's search for the first ERROR or MISSING node plugs in.
+  std::vector<PlacedNote> parse_errors;
 };
 
 // Scores the document on its own tree (parsed again incrementally after edits) and

@@ -61,10 +61,14 @@ std::string diagnostic_message(const JudgedUnit& unit) {
 Json diagnostics(const Document& document, const Analysis& analysis, Encoding encoding) {
   Json list = Json::array();
   for (const std::string& error : analysis.errors) list.push_back(document_note(kError, error));
-  // Warnings about the document (and, once the scanner reports them, the places where its
-  // text does not parse) are information: they do not fail a run.
+  // Warnings about the document and the places where its text does not parse are
+  // information: they do not fail a run.
   for (const std::string& warning : analysis.warnings) {
     list.push_back(document_note(kInformation, warning));
+  }
+  for (const PlacedNote& note : analysis.parse_errors) {
+    const ByteSpan span = token_span(document, note.line, note.column);
+    list.push_back(diagnostic(to_range(document, span, encoding), kInformation, note.message));
   }
   for (const JudgedUnit& judged : analysis.units) {
     if (judged.verdict == Verdict::Under || judged.verdict == Verdict::Suppressed) continue;

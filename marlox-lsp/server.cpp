@@ -1,5 +1,6 @@
 #include "marlox-lsp/server.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -277,6 +278,10 @@ Json Server::hover_at(const Json& params) {
 Json Server::code_action(const Json& params) {
   Open* open = find(params);
   if (!open) return Json::array();
+  const Json only = params.value("/context/only"_json_pointer, Json());
+  if (only.is_array() && std::find(only.begin(), only.end(), "quickfix") == only.end()) {
+    return Json::array();
+  }
   const Range range = range_from(params.at("range"));
   return code_actions(open->document, analysis_of(*open), range, encoding_, parsers_);
 }
@@ -322,7 +327,12 @@ void Server::publish_due(Clock::time_point now) {
     }
     const auto open = documents_.find(it->first);
     it = due_.erase(it);
-    if (open != documents_.end()) publish(open->second);
+    if (open == documents_.end()) continue;
+    try {
+      publish(open->second);
+    } catch (const std::exception& error) {
+      outlet_.log(open->first + ": " + error.what());
+    }
   }
 }
 
