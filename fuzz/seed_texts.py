@@ -56,6 +56,10 @@ def main():
     write(out, "glob", pairs(read("marlox-engine/glob_test.cpp")))
     walker = read("marlox-engine/walker_test.cpp")
     write(out, "ignore", pairs(walker) + [s for s in literals(walker) if b"\n" in s])
+    messages = read("marlox-lsp/server_test.cpp", "marlox-lsp/framing_test.cpp")
+    write(out, "lsp", [b"Content-Length: %d\r\n\r\n" % len(s) + s
+                       for s in literals(messages) if s.startswith(b"{")]
+          + [s for s in literals(messages) if b"Content-Length" in s])
 
 
 if __name__ == "__main__":

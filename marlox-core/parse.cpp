@@ -65,13 +65,18 @@ std::string over_budget_warning(std::size_t bytes) {
 }
 
 Parsed parse_within(TSParser* parser, std::string_view source, std::chrono::milliseconds budget) {
+  return reparse_within(parser, nullptr, source, budget);
+}
+
+Parsed reparse_within(TSParser* parser, const TSTree* old, std::string_view source,
+                      std::chrono::milliseconds budget) {
   Parsed parsed;
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) return parsed;
   Reader reader{source};
   const TSInput input{&reader, &Reader::read, TSInputEncodingUTF8, nullptr};
   Deadline deadline{thread_time() + budget};
   const TSParseOptions options{&deadline, &Deadline::progress};
-  parsed.tree.reset(ts_parser_parse_with_options(parser, nullptr, input, options));
+  parsed.tree.reset(ts_parser_parse_with_options(parser, old, input, options));
   if (deadline.passed && !parsed.tree) {
     // A stopped parser would otherwise resume this text on its next call.
     ts_parser_reset(parser);

@@ -37,6 +37,11 @@ struct Parsed {
 // stopped parse.
 Parsed parse_within(TSParser* parser, std::string_view source, std::chrono::milliseconds budget);
 
+// As `parse_within`, reusing `old` (may be null): the tree of an earlier text, already
+// brought in line with `source` by `ts_tree_edit`, so that only what changed is parsed anew.
+Parsed reparse_within(TSParser* parser, const TSTree* old, std::string_view source,
+                      std::chrono::milliseconds budget);
+
 // What a file that ran out of its budget of `bytes` is told, after its name and ": ".
 std::string over_budget_warning(std::size_t bytes);
 

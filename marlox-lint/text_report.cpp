@@ -67,6 +67,10 @@ std::string increment_cause(const Increment& increment) {
   }
 }
 
+std::string explain_lines(const Located& finding) {
+  return explanation_lines(finding);
+}
+
 std::error_code write_text_report(const std::vector<Located>& findings, bool all,
                                   bool workspace_baseline, const BaselineMap& baselines,
                                   const Workspace& workspace, bool explain) {

@@ -20,6 +20,9 @@ std::error_code write_text_report(const std::vector<Located>& findings, bool all
 // What caused an increment, in words: "if", "else if", "&& sequence", ...
 std::string increment_cause(const Increment& increment);
 
+// The lines that `--explain` prints under a finding's report line, one per increment.
+std::string explain_lines(const Located& finding);
+
 // Prints the summary on standard error; whether the run has anything to fail on.
 // `strict_unused`: markers that suppress nothing in domains with a strict baseline.
 bool print_summary(std::size_t breaches, std::size_t accepted, std::size_t strict_loose,

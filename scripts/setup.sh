@@ -9,6 +9,7 @@ packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplu
           # the release package and its checks (scripts/release.sh, packaging/)
           dpkg-dev lintian mandoc bash-completion zsh fish)
 packages+=(pre-commit python3-yaml)  # the pre-commit and GitHub Action integration tests
+packages+=(neovim)  # the editor server's end-to-end test
 missing=()
 for p in "${packages[@]}"; do
   # nodejs/npm may come from outside Debian; a working command is enough.

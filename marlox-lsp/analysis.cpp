@@ -1,0 +1,129 @@
+#include "marlox-lsp/analysis.h"
+
+#include <system_error>
+#include <utility>
+
+#include "marlox-core/collect.h"
+#include "marlox-core/walk.h"
+#include "marlox-engine/finding.h"
+#include "marlox-engine/report.h"
+
+namespace marlox::lsp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where a document stands in its workspace.
+struct Placement {
+  SharedWorkspace workspace;
+  std::size_t domain = 0;
+  std::string key;
+  std::string display;  // relative to the workspace root, as a run from there shows it
+  bool excluded = false;
+};
+
+// A document that is no file (an unsaved buffer) gets the default settings.
+SharedWorkspace default_workspace() {
+  Workspace workspace;
+  std::error_code ignored;
+  workspace.root = fs::current_path(ignored);
+  Domain domain;
+  domain.name = "root";
+  domain.root = workspace.root;
+  workspace.domains.push_back(std::move(domain));
+  return std::make_shared<const Workspace>(std::move(workspace));
+}
+
+std::optional<Placement> place(const Document& document, Workspaces& workspaces,
+                               Analysis& analysis) {
+  Placement placement;
+  if (!document.path()) {
+    placement.workspace = default_workspace();
+    placement.key = placement.display = document.uri();
+    return placement;
+  }
+  auto found = workspaces.for_file(*document.path());
+  if (auto* error = std::get_if<std::string>(&found)) {
+    analysis.errors.push_back(*error);
+    return std::nullopt;
+  }
+  placement.workspace = std::get<SharedWorkspace>(found);
+  const fs::path resolved = resolve(*document.path());
+  placement.domain = placement.workspace->domain_for(resolved);
+  placement.key = normalize_key(resolved, placement.workspace->domains[placement.domain].root);
+  placement.display = normalize_key(resolved, placement.workspace->root);
+  placement.excluded = placement.workspace->is_excluded(resolved);
+  return placement;
+}
+
+std::vector<Unit> score_document(Document& document, Parsers& parsers, bool toplevel,
+                                 const std::string& display, std::vector<std::string>& warnings) {
+  const LanguageDescriptor& language = document.language();
+  if (!document.whole_text()) {
+    return score_source(parsers, language, document.text(), toplevel, display, warnings, true);
+  }
+  const CompiledLanguage& compiled = language.compiled();
+  const TSTree* tree = document.tree(parsers.get(compiled));
+  if (!tree) {
+    warnings.push_back(display + ": " + over_budget_warning(document.text().size()));
+    return {};
+  }
+  bool too_deep = false;
+  std::vector<Unit> units =
+      analyze_unnumbered(tree, document.text(), compiled, toplevel, true, &too_deep);
+  if (too_deep) {
+    warnings.push_back(display + ": nested deeper than " + std::to_string(kMaxTreeDepth) +
+                       " syntax levels or " + std::to_string(kMaxContainerDepth) +
+                       " containers; the code below is not scored");
+  }
+  disambiguate(units);
+  return units;
+}
+
+JudgedUnit judge(Located finding, const Workspace& workspace, const BaselineMap& baselines) {
+  JudgedUnit judged;
+  judged.threshold = threshold_of(finding, workspace);
+  if (const Baseline* baseline = applicable_baseline(finding, baselines, false)) {
+    judged.recorded = baseline->recorded(finding);
+  }
+  if (!is_over(finding, workspace)) {
+    judged.verdict = Verdict::Under;
+  } else if (validly_suppressed(finding.unit)) {
+    judged.verdict = Verdict::Suppressed;
+  } else if (!judged.recorded) {
+    judged.verdict = Verdict::Over;
+  } else {
+    judged.verdict = *judged.recorded >= finding.unit.score ? Verdict::Accepted : Verdict::Worsened;
+  }
+  judged.finding = std::move(finding);
+  return judged;
+}
+
+}  // namespace
+
+Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& workspaces) {
+  Analysis analysis;
+  analysis.revision = document.revision();
+  std::optional<Placement> placement = place(document, workspaces, analysis);
+  if (!placement || placement->excluded) return analysis;
+  if (document.language().is_generated(document.text())) return analysis;
+
+  const Workspace& workspace = *placement->workspace;
+  const Domain& domain = workspace.domains[placement->domain];
+  std::vector<Unit> units =
+      score_document(document, parsers, domain.toplevel, placement->display, analysis.warnings);
+  const BaselineMap& baselines = workspaces.baselines(workspace, analysis.errors);
+  for (Unit& unit : units) {
+    Located finding{placement->display, placement->key, std::move(unit), placement->domain};
+    analysis.units.push_back(judge(std::move(finding), workspace, baselines));
+  }
+  return analysis;
+}
+
+std::vector<Unit> score_text(const Document& document, Parsers& parsers, std::string_view text) {
+  std::vector<std::string> warnings;
+  return score_source(parsers, document.language(), text, true, document.uri(), warnings);
+}
+
+}  // namespace marlox::lsp

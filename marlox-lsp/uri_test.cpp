@@ -1,0 +1,33 @@
+#include "marlox-lsp/uri.h"
+
+#include <gtest/gtest.h>
+
+namespace marlox::lsp {
+namespace {
+
+TEST(Uri, FileUrisBecomePathsAndBack) {
+  struct Case {
+    std::string uri;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"file:///w/a%20b/c.go", "/w/a b/c.go"},
+      {"FILE://localhost/w/x.py", "/w/x.py"},
+      {"file:///w/d%C3%A9j%C3%A0.ts?query#frag", "/w/d\xc3\xa9j\xc3\xa0.ts"},
+      {"file:///w/./sub/../x.go", "/w/x.go"},
+      {"file://server/share/x.go", std::nullopt},
+      {"untitled:Untitled-1", std::nullopt},
+      {"file:///w/%00.go", std::nullopt},
+      {"file:///w/%2", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto path = path_from_uri(c.uri);
+    EXPECT_EQ(path ? std::optional(path->string()) : std::nullopt, c.path) << c.uri;
+  }
+  const std::filesystem::path odd = "/w/a b/d\xc3\xa9j%#?.go";
+  EXPECT_EQ(uri_from_path(odd), "file:///w/a%20b/d%C3%A9j%25%23%3F.go");
+  EXPECT_EQ(path_from_uri(uri_from_path(odd)), odd);
+}
+
+}  // namespace
+}  // namespace marlox::lsp
