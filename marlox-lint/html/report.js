@@ -347,17 +347,22 @@
       if (!node.dir) {
         const ratio = node.ratio;
         const div = el("div", { class: "tm file" + (ratio > 1.2 ? " hot" : ""), title: describe(node), style: Object.assign(style, { background: heat(ratio) }),
-          "data-file": String(node.file), onclick: (event) => { event.stopPropagation(); openFile(node.file); } });
+          "data-file": String(node.file) });
+        // A file inside a drawn directory zooms with its directory; one at the top opens.
+        if (into === box) div.addEventListener("click", () => openFile(node.file));
         if (rect.w > 46 && rect.h > 16) div.append(el("div", { class: "label", text: node.name }));
         into.append(div);
         return;
       }
-      const div = el("div", { class: "tm dir", title: describe(node), style: Object.assign(style, { borderTop: "3px solid " + heat(node.ratio) }),
+      // A directory too small or too deep to show its files takes the colour of its worst.
+      const opens = depth > 0 && rect.w > 24 && rect.h > 30;
+      const fill = opens ? {} : { background: heat(node.ratio) };
+      const div = el("div", { class: "tm dir", title: describe(node), style: Object.assign(style, fill, { borderTop: "3px solid " + heat(node.ratio) }),
         "data-dir": nodePath(node), onclick: (event) => { event.stopPropagation(); zoom(node); } });
       const showLabel = rect.h > 22 && rect.w > 30;
       if (showLabel) div.append(el("div", { class: "label", text: node.name + "/" }));
       into.append(div);
-      if (depth > 0 && rect.w > 12 && rect.h > 28) {
+      if (opens) {
         const inner = squarify(node.list, 1, showLabel ? 19 : 1, rect.w - 5, rect.h - (showLabel ? 23 : 5));
         for (const r of inner) tile(r, depth - 1, div);
       }
@@ -382,7 +387,7 @@
       box.replaceChildren();
       const width = box.clientWidth || 1000;
       const height = box.clientHeight || 520;
-      for (const rect of squarify(current.list, 0, 0, width, height)) tile(rect, 1, box);
+      for (const rect of squarify(current.list, 0, 0, width, height)) tile(rect, 3, box);
     }
 
     const ramp = el("div", { class: "ramp" });

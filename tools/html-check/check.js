@@ -14,7 +14,8 @@
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { execFileSync, spawnSync } = require("child_process");
+const { spawnSync } = require("child_process");
+const { pathToFileURL } = require("url");
 
 const SKIP = 77;
 
@@ -96,7 +97,7 @@ function report(binary, cwd, args, file) {
   const result = spawnSync(binary, ["--format", "html", ...args], { cwd, maxBuffer: 1 << 30 });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
   if (result.status !== 0 && result.status !== 1) {
-    throw new Error("marlox-lint failed with " + result.status + ": " + result.stderr);
+    throw new Error("marlox-lint failed with " + result.status + ": " + (result.error || result.stderr));
   }
   fs.writeFileSync(file, result.stdout);
   return { bytes: result.stdout.length, seconds };
@@ -132,7 +133,7 @@ async function open(browser, file) {
     }
   });
   const started = Date.now();
-  await page.goto("file://" + file, { waitUntil: "load" });
+  await page.goto(pathToFileURL(file).href, { waitUntil: "load" });
   await page.waitForSelector("table.units tbody");
   seen.loadMs = Date.now() - started;
   return { page, seen };
@@ -205,16 +206,16 @@ async function scratchChecks(browser, binary, out) {
   report(binary, root, ["--all"], file);
   const { page, seen } = await open(browser, file);
   check((await page.title()).startsWith("Cognitive complexity"), "the page has its title");
+  await page.screenshot({ path: path.join(out, "overview.png") });
   await checkTable(page);
   await checkTreemap(page);
   const hostile = await page.$$eval("table.units tbody td.path", (cells, name) => cells.some((cell) => cell.textContent.startsWith("server/" + name)), HOSTILE);
   check(hostile, "a file named like markup is listed as text");
   check((await page.$$eval("img", (nodes) => nodes.length)) === 0, "no element comes from a file name");
   check((await page.$("#hotspots")) !== null, "hot spots are drawn for a git repository");
-  await page.screenshot({ path: path.join(out, "overview.png") });
   await checkSource(page, "Count");
   await page.screenshot({ path: path.join(out, "source.png") });
-  await page.goto("file://" + file + "#units");
+  await page.goto(pathToFileURL(file).href + "#units");
   await checkSource(page, "Hostile");
   const heading = await page.$eval(".source-head h2", (node) => node.textContent);
   check(heading === "server/" + HOSTILE, "the source view of that file names it as text");
@@ -246,6 +247,8 @@ async function corpusChecks(browser, binary, out, root, name) {
 
 async function main() {
   const opts = options();
+  opts.binary = path.resolve(opts.binary);
+  opts.out = path.resolve(opts.out);
   const chromium = findChromium();
   if (!chromium) {
     console.log("skipped: chromium is not installed (scripts/setup.sh installs it)");
