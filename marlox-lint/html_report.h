@@ -28,9 +28,10 @@ struct HtmlInputs {
   SourceReader read_source;    // no source views when empty (standard input)
 };
 
-// Embedded source text stops growing past this many bytes; files come in the order of
-// their worst listed unit, so the hottest files keep their views.
-inline constexpr std::size_t kSourceBudget = std::size_t{24} << 20;
+// Source views show the listed units that are over their threshold, a few lines around
+// each, and stop growing past this many bytes of source text. Files come in the order of
+// their worst such unit, so the hottest files keep their views.
+inline constexpr std::size_t kSourceBudget = std::size_t{8} << 20;
 
 // Reads a finding's file from the disk (through its domain root and key).
 SourceReader disk_sources(const Workspace& workspace, bool workspace_baseline);

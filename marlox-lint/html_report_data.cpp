@@ -262,13 +262,14 @@ std::pair<Json, std::size_t> excerpt(std::string_view text, const Ranges& ranges
   return {std::move(segments), bytes};
 }
 
-// The line ranges to show of each file with a listed unit, files in order of their
-// first listed unit (report order: the highest scores first).
+// The line ranges to show of each file with a listed unit over its threshold, files in
+// order of their first such unit (report order: the highest scores first).
 std::vector<std::pair<const Located*, Ranges>> wanted_ranges(const Context& context) {
   std::vector<std::pair<const Located*, Ranges>> files;
   std::map<std::string_view, std::size_t> position;
   for (const Located& finding : context.inputs.findings) {
-    if (!listed(status_of(finding, context), context)) continue;
+    const Status status = status_of(finding, context);
+    if (!listed(status, context) || status == Status::under) continue;
     auto [at, added] = position.emplace(finding.display, files.size());
     if (added) files.push_back({&finding, {}});
     const std::uint32_t first =
@@ -308,7 +309,8 @@ std::pair<Json, std::size_t> sources(const Context& context) {
 
 // ---- Hot spots ----
 
-// Files that changed in the window, by total score times commits: [[file, commits], ...].
+// Files that changed in the window, by total score times commits: [[file, commits], ...];
+// nothing when no file of the run changed in it.
 Json hot_spots(const Churn& churn, const std::map<std::string, FileSummary>& files,
                const Context& context) {
   std::vector<std::tuple<std::uint64_t, std::size_t, std::uint32_t>> ranked;
@@ -321,6 +323,7 @@ Json hot_spots(const Churn& churn, const std::map<std::string, FileSummary>& fil
     if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) > std::get<0>(b);
     return std::get<1>(a) < std::get<1>(b);
   });
+  if (ranked.empty()) return Json();  // none of the run's files is in the history
   if (ranked.size() > kHotSpots) ranked.resize(kHotSpots);
   Json rows = Json::array();
   for (const auto& [product, file, commits] : ranked) rows.push_back(Json::array({file, commits}));

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplus-dev
-          nlohmann-json3-dev nodejs npm)
+          nlohmann-json3-dev nodejs npm chromium)
 missing=()
 for p in "${packages[@]}"; do
   # nodejs/npm may come from outside Debian; a working command is enough.
@@ -20,7 +20,7 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi
 
 # Reinstall the grammar sources only when the lock file changed since the last install.
@@ -40,4 +40,14 @@ if ! [ -f "$validator_stamp" ] || ! cmp -s "$validator/package-lock.json" "$vali
   (cd "$validator" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   chmod u+x "$validator/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool"
   cp "$validator/package-lock.json" "$validator_stamp"
+fi
+
+# puppeteer-core, which the tests drive chromium with to check the HTML report, pinned in
+# its own lock file. It downloads no browser: the tests use Debian's chromium.
+html_check=tools/html-check
+html_check_stamp=$html_check/node_modules/.marlox-lock-stamp
+if ! [ -f "$html_check_stamp" ] || ! cmp -s "$html_check/package-lock.json" "$html_check_stamp"; then
+  echo "setup: installing the pinned browser driver of the HTML check (npm ci)"
+  (cd "$html_check" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  cp "$html_check/package-lock.json" "$html_check_stamp"
 fi

@@ -11,6 +11,8 @@
   const PAGE = 200;
 
   const sources = new Map(data.sources.map((entry) => [entry[0], entry[1]]));
+  // Whether the page holds the given line of a file, so that a link to it shows it.
+  const shows = (file, line) => (sources.get(file) || []).some(([first, lines]) => line >= first && line < first + lines.length);
   const unitsOfFile = new Map();
   data.listed.forEach((unit, index) => {
     if (!unitsOfFile.has(unit[U.file])) unitsOfFile.set(unit[U.file], []);
@@ -324,10 +326,16 @@
     return lines.join("\n");
   }
 
+  // The line of a file's first listed unit that its source view shows.
+  function firstShown(file) {
+    const unit = (unitsOfFile.get(file) || []).map((i) => data.listed[i]).find((u) => shows(file, u[U.line]));
+    return unit ? unit[U.line] : null;
+  }
+
   function openFile(index) {
-    const listed = unitsOfFile.get(index);
-    if (listed && sources.has(index)) {
-      location.hash = sourceLink(index, data.listed[listed[0]][U.line]);
+    const line = firstShown(index);
+    if (line !== null) {
+      location.hash = sourceLink(index, line);
       return;
     }
     table.setSearch(data.files[index][F.path]);
@@ -410,7 +418,8 @@
     const body = rows.map(([file, commits], i) => {
       const f = data.files[file];
       const product = f[F.total] * commits;
-      const link = sources.has(file) ? el("a", { href: sourceLink(file, data.listed[unitsOfFile.get(file)[0]][U.line]), text: f[F.path] }) : f[F.path];
+      const line = firstShown(file);
+      const link = line !== null ? el("a", { href: sourceLink(file, line), text: f[F.path] }) : f[F.path];
       return el("tr", null, el("td", { class: "num", text: String(i + 1) }), el("td", { class: "path" }, link),
         el("td", { class: "num", text: number(commits) }), el("td", { class: "num", text: number(f[F.total]) }),
         el("td", { class: "num", text: String(f[F.worst]) }),
@@ -465,7 +474,7 @@
     function row(unit) {
       const file = data.files[unit[U.file]];
       const where = file[F.path] + ":" + unit[U.line];
-      const target = sources.has(unit[U.file]) ? el("a", { href: sourceLink(unit[U.file], unit[U.line]), text: where }) : where;
+      const target = shows(unit[U.file], unit[U.line]) ? el("a", { href: sourceLink(unit[U.file], unit[U.line]), text: where }) : where;
       return el("tr", { "data-status": String(unit[U.status]) },
         el("td", { class: "num score", text: String(unit[U.score]) }),
         el("td", { class: "num", text: String(unit[U.limit]) }),
@@ -514,7 +523,7 @@
     const view = el("section", { class: "card source", id: "source" });
     view.append(el("div", { class: "source-head" }, el("a", { href: "#units", text: "\u2190 back to the report" }),
       el("h2", { text: file[F.path] }), el("span", { class: "hint", text: file[F.lang] + " \u00b7 " + plural(listed.length, "listed unit", "listed units") })));
-    view.append(el("div", { class: "chips" }, ...listed.map((unit) =>
+    view.append(el("div", { class: "chips" }, ...listed.filter((unit) => shows(fileIndex, unit[U.line])).map((unit) =>
       el("a", { class: "chip s" + unit[U.status], href: sourceLink(fileIndex, unit[U.line]), text: unit[U.name] + " " + unit[U.score] }))));
     if (!segments) {
       view.append(el("div", { class: "empty", text: data.standardInput ? "The source of standard input is not kept." : "The source of this file is not part of the page." }));
