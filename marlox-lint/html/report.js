@@ -60,15 +60,15 @@
   const sourceLink = (file, line) => "#src/" + file + "/" + line;
 
   // Colour of a worst score relative to its threshold: green well below it, amber near
-  // it, red above it, dark red at twice it and more.
+  // it, orange to red above it, dark red at four times it and more.
   function heat(ratio) {
-    const r = Math.max(0, Math.min(ratio, 3));
+    const r = Math.max(0, Math.min(ratio, 4));
     if (r <= 1) {
       const t = r;
       return "hsl(" + (145 - 100 * t) + ", " + (38 + 40 * t) + "%, " + (74 - 12 * t) + "%)";
     }
-    const t = (r - 1) / 2;
-    return "hsl(" + (28 - 28 * t) + ", " + (78 - 10 * t) + "%, " + (56 - 24 * t) + "%)";
+    const t = (r - 1) / 3;
+    return "hsl(" + (30 - 30 * t) + ", " + (80 - 12 * t) + "%, " + (56 - 22 * t) + "%)";
   }
   const ratioOf = (file) => file[F.worst] / Math.max(1, file[F.limit]);
 
@@ -354,7 +354,7 @@
       const style = { left: rect.x + "px", top: rect.y + "px", width: rect.w + "px", height: rect.h + "px" };
       if (!node.dir) {
         const ratio = node.ratio;
-        const div = el("div", { class: "tm file" + (ratio > 1.2 ? " hot" : ""), title: describe(node), style: Object.assign(style, { background: heat(ratio) }),
+        const div = el("div", { class: "tm file" + (ratio > 1.6 ? " hot" : ""), title: describe(node), style: Object.assign(style, { background: heat(ratio) }),
           "data-file": String(node.file) });
         // A file inside a drawn directory zooms with its directory; one at the top opens.
         if (into === box) div.addEventListener("click", () => openFile(node.file));
@@ -365,7 +365,7 @@
       // A directory too small or too deep to show its files takes the colour of its worst.
       const opens = depth > 0 && rect.w > 24 && rect.h > 30;
       const fill = opens ? {} : { background: heat(node.ratio) };
-      const div = el("div", { class: "tm dir", title: describe(node), style: Object.assign(style, fill, { borderTop: "3px solid " + heat(node.ratio) }),
+      const div = el("div", { class: "tm dir" + (!opens && node.ratio > 1.6 ? " hot" : ""), title: describe(node), style: Object.assign(style, fill, { borderTop: "3px solid " + heat(node.ratio) }),
         "data-dir": nodePath(node), onclick: (event) => { event.stopPropagation(); zoom(node); } });
       const showLabel = rect.h > 22 && rect.w > 30;
       if (showLabel) div.append(el("div", { class: "label", text: node.name + "/" }));
@@ -399,11 +399,11 @@
     }
 
     const ramp = el("div", { class: "ramp" });
-    ramp.style.background = "linear-gradient(90deg, " + [0, 0.5, 1, 1.5, 2, 3].map(heat).join(", ") + ")";
+    ramp.style.background = "linear-gradient(90deg, " + [0, 0.5, 1, 2, 3, 4].map(heat).join(", ") + ")";
     const section = el("section", { class: "card", id: "treemap" },
       el("h2", null, "Where the complexity is ", el("span", { class: "hint", text: "directories and files sized by lines, coloured by their worst unit against its threshold" })),
       crumbs, box,
-      el("div", { class: "legend" }, el("span", { text: "well below" }), ramp, el("span", { text: "at threshold \u2192 twice and more" })));
+      el("div", { class: "legend" }, el("span", { text: "well below" }), ramp, el("span", { text: "at its threshold \u2192 four times and more" })));
     section.zoomTo = zoom;
     section.draw = () => zoom(current);
     return section;
@@ -549,15 +549,16 @@
         const at = first + offset;
         for (const unit of starts.get(at) || []) {
           const status = STATUS[unit[U.status]] + (unit[U.note] ? " (" + unit[U.note] + ")" : "");
-          rows.push(el("tr", { class: "unit", id: "u" + at }, el("td", { class: "ln" }), el("td", { class: "src", colspan: "2" },
+          rows.push(el("tr", { class: "unit", id: "u" + at }, el("td", { class: "ln" }), el("td", { class: "notes" }), el("td", { class: "src" },
             el("span", { class: "banner s" + unit[U.status] }, el("b", { text: unit[U.name] }),
               " scores " + unit[U.score] + " \u00b7 threshold " + unit[U.limit] + " \u00b7 " + status))));
         }
         const owner = inside.find((u) => at >= u[U.line] && at <= u[U.end]);
         const incs = notes.get(at) || [];
         rows.push(el("tr", { class: (owner ? "in s" + owner[U.status] : "") + (at === line ? " target" : ""), "data-line": String(at) },
-          el("td", { class: "ln", text: String(at) }), el("td", { class: "src", text: text }),
-          el("td", { class: "notes" }, ...incs.map((t) => el("span", { class: "inc" + (/nesting/.test(t) ? " n" : ""), text: t })))));
+          el("td", { class: "ln", text: String(at) }),
+          el("td", { class: "notes" }, ...incs.map((t) => el("span", { class: "inc" + (/nesting/.test(t) ? " n" : ""), text: t }))),
+          el("td", { class: "src", text: text })));
       });
       next = first + lines.length;
     }

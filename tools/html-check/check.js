@@ -135,7 +135,7 @@ async function open(browser, file) {
   const started = Date.now();
   await page.goto(pathToFileURL(file).href, { waitUntil: "load" });
   await page.waitForSelector("table.units tbody");
-  seen.loadMs = Date.now() - started;
+  seen.loadMs = Math.round(await page.evaluate(() => performance.getEntriesByType("navigation")[0].loadEventEnd)) || Date.now() - started;
   return { page, seen };
 }
 
@@ -226,9 +226,9 @@ async function scratchChecks(browser, binary, out) {
   fs.rmSync(root, { recursive: true, force: true });
 }
 
-async function corpusChecks(browser, binary, out, root, name) {
+async function corpusChecks(browser, binary, out, root, name, args = ["--all"]) {
   const file = path.join(out, name + ".html");
-  const made = report(binary, root, ["--all"], file);
+  const made = report(binary, root, args, file);
   const { page, seen } = await open(browser, file);
   console.log("     " + name + ": " + (made.bytes / 1048576).toFixed(1) + " MiB written in " + made.seconds.toFixed(2) + " s, loaded in " + seen.loadMs + " ms");
   const rows = await page.$$eval("table.units tbody tr", (nodes) => nodes.length);
@@ -269,7 +269,10 @@ async function main() {
     const corpus = realCorpus();
     await corpusChecks(browser, opts.binary, opts.out, corpus, "corpus");
     fs.rmSync(corpus, { recursive: true, force: true });
-    if (opts.corpus) await corpusChecks(browser, opts.binary, opts.out, path.resolve(opts.corpus), "large");
+    if (opts.corpus) {
+      await corpusChecks(browser, opts.binary, opts.out, path.resolve(opts.corpus), "large", []);
+      await corpusChecks(browser, opts.binary, opts.out, path.resolve(opts.corpus), "large-all");
+    }
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
