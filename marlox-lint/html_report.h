@@ -31,7 +31,7 @@ struct HtmlInputs {
 // Source views show the listed units that are over their threshold, a few lines around
 // each, and stop growing past this many bytes of source text. Files come in the order of
 // their worst such unit, so the hottest files keep their views.
-inline constexpr std::size_t kSourceBudget = std::size_t{8} << 20;
+inline constexpr std::size_t kSourceBudget = std::size_t{16} << 20;
 
 // Reads a finding's file from the disk (through its domain root and key).
 SourceReader disk_sources(const Workspace& workspace, bool workspace_baseline);

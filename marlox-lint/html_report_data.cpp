@@ -294,8 +294,7 @@ std::pair<Json, std::size_t> sources(const Context& context) {
       continue;
     }
     auto [segments, bytes] = excerpt(*text, merged(ranges));
-    if (bytes > budget) {
-      budget = 0;
+    if (bytes > budget) {  // a smaller file further down may still fit
       ++left_out;
       continue;
     }

@@ -197,6 +197,24 @@ TEST(HtmlReport, SourceExcerptsCoverListedUnitsWithTheirIncrements) {
   EXPECT_EQ(segments[1][1].back(), "line 48");
 }
 
+// A file whose excerpt is past the bound goes without a view; smaller ones still fit.
+TEST(HtmlReport, SourceViewsStopAtTheirBound) {
+  Workspace ws = testing::workspace();
+  std::vector<Located> findings = {
+      finding({.key = "huge.go", .name = "f", .score = 40, .line = 1}),
+      finding({.key = "small.go", .name = "g", .score = 30, .line = 1}),
+  };
+  const SourceReader source = [](const Located& finding) -> std::optional<std::string> {
+    if (finding.key == "small.go") return numbered_lines(10);
+    return std::string(kSourceBudget, 'x') + "\n";
+  };
+  Args args;
+  const Json data = html_data(HtmlInputs{findings, args, ws, {}, std::nullopt, source});
+  ASSERT_EQ(data["sources"].size(), 1u);
+  EXPECT_EQ(data["sources"][0][0], 1);  // small.go, after huge.go in path order
+  EXPECT_EQ(data["sourcesLeftOut"], 1);
+}
+
 TEST(HtmlReport, NoSourceViewsWithoutAReader) {
   Workspace ws = testing::workspace();
   std::vector<Located> findings = {finding({.name = "f", .score = 30})};
