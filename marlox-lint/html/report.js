@@ -11,8 +11,8 @@
   const PAGE = 200;
 
   const sources = new Map(data.sources.map((entry) => [entry[0], entry[1]]));
-  // Whether the page holds the given line of a file, so that a link to it shows it.
-  const shows = (file, line) => (sources.get(file) || []).some(([first, lines]) => line >= first && line < first + lines.length);
+  // Whether the page holds the whole of a unit's lines, so that a link to it shows it.
+  const shows = (unit) => (sources.get(unit[U.file]) || []).some(([first, lines]) => unit[U.line] >= first && unit[U.end] < first + lines.length);
   const unitsOfFile = new Map();
   data.listed.forEach((unit, index) => {
     if (!unitsOfFile.has(unit[U.file])) unitsOfFile.set(unit[U.file], []);
@@ -328,7 +328,7 @@
 
   // The line of a file's first listed unit that its source view shows.
   function firstShown(file) {
-    const unit = (unitsOfFile.get(file) || []).map((i) => data.listed[i]).find((u) => shows(file, u[U.line]));
+    const unit = (unitsOfFile.get(file) || []).map((i) => data.listed[i]).find(shows);
     return unit ? unit[U.line] : null;
   }
 
@@ -474,7 +474,7 @@
     function row(unit) {
       const file = data.files[unit[U.file]];
       const where = file[F.path] + ":" + unit[U.line];
-      const target = shows(unit[U.file], unit[U.line]) ? el("a", { href: sourceLink(unit[U.file], unit[U.line]), text: where }) : where;
+      const target = shows(unit) ? el("a", { href: sourceLink(unit[U.file], unit[U.line]), text: where }) : where;
       return el("tr", { "data-status": String(unit[U.status]) },
         el("td", { class: "num score", text: String(unit[U.score]) }),
         el("td", { class: "num", text: String(unit[U.limit]) }),
@@ -523,7 +523,7 @@
     const view = el("section", { class: "card source", id: "source" });
     view.append(el("div", { class: "source-head" }, el("a", { href: "#units", text: "\u2190 back to the report" }),
       el("h2", { text: file[F.path] }), el("span", { class: "hint", text: file[F.lang] + " \u00b7 " + plural(listed.length, "listed unit", "listed units") })));
-    view.append(el("div", { class: "chips" }, ...listed.filter((unit) => shows(fileIndex, unit[U.line])).map((unit) =>
+    view.append(el("div", { class: "chips" }, ...listed.filter(shows).map((unit) =>
       el("a", { class: "chip s" + unit[U.status], href: sourceLink(fileIndex, unit[U.line]), text: unit[U.name] + " " + unit[U.score] }))));
     if (!segments) {
       view.append(el("div", { class: "empty", text: data.standardInput ? "The source of standard input is not kept." : "The source of this file is not part of the page." }));

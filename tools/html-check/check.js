@@ -203,7 +203,8 @@ async function checkSource(page, unitName) {
 async function scratchChecks(browser, binary, out) {
   const root = scratchWorkspace();
   const file = path.join(out, "scratch.html");
-  report(binary, root, ["--all"], file);
+  // Below the threshold of 8, Count (9) is a breach with nested increments to show.
+  report(binary, root, ["--all", "--over", "8"], file);
   const { page, seen } = await open(browser, file);
   check((await page.title()).startsWith("Cognitive complexity"), "the page has its title");
   await page.screenshot({ path: path.join(out, "overview.png") });
