@@ -100,10 +100,10 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
   app.add_flag("--all", args.all, "Print every unit, not just those above the threshold");
   app.add_option("--format", parsed.format,
                  "Output format; `json` is what editors read, `github` annotates pull requests, "
-                 "`sarif` feeds code scanning")
+                 "`sarif` feeds code scanning, `html` is a page to look at")
       ->type_name("FORMAT")
       ->default_str("text")
-      ->check(CLI::IsMember({"text", "json", "github", "sarif"}));
+      ->check(CLI::IsMember({"text", "json", "github", "sarif", "html"}));
   app.add_flag("--write-baseline", args.write_baseline,
                "Record current findings as accepted, so only later regressions fail");
   app.add_option("--baseline", parsed.baseline,
@@ -157,6 +157,7 @@ Format format_named(std::string_view name) {
   if (name == "json") return Format::json;
   if (name == "github") return Format::github;
   if (name == "sarif") return Format::sarif;
+  if (name == "html") return Format::html;
   return Format::text;
 }
 

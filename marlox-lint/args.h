@@ -19,7 +19,7 @@ class App;
 
 namespace marlox {
 
-enum class Format { text = 0, json = 1, github = 2, sarif = 3 };
+enum class Format { text = 0, json = 1, github = 2, sarif = 3, html = 4 };
 
 struct Args {
   std::vector<std::filesystem::path> paths;  // never empty

@@ -19,6 +19,7 @@
 #include "marlox-engine/workspace.h"
 #include "marlox-lint/annotation.h"
 #include "marlox-lint/github_report.h"
+#include "marlox-lint/html_report.h"
 #include "marlox-lint/json_report.h"
 #include "marlox-lint/judge.h"
 #include "marlox-lint/output.h"
@@ -137,7 +138,8 @@ void print_undeclared_config_warnings(const Args& args, const Setting& setting,
 std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const Setting& setting,
                                                        RunNotes& notes) {
   const Workspace& workspace = setting.workspace;
-  Scanner scanner(args.jobs, args.explain);
+  // The page annotates the source of every unit it lists with the unit's increments.
+  Scanner scanner(args.jobs, args.explain || args.format == Format::html);
   if (args.stdin) {
     auto scanned = scan_stdin(args, workspace, scanner.parsers());
     if (auto* error = std::get_if<std::string>(&scanned)) return *error;
@@ -269,6 +271,16 @@ std::size_t reported_domain(const Setting& setting, const ScanOutcome& outcome) 
   return 0;
 }
 
+// The page's sources come from the disk, except for a standard-input buffer, which is not
+// kept; the hot spots come from the history of the workspace's git repository, if any.
+HtmlInputs html_inputs(const Args& args, const Setting& setting,
+                       const std::vector<Located>& findings, const BaselineMap& baselines) {
+  const Workspace& workspace = setting.workspace;
+  SourceReader sources;
+  if (!args.stdin) sources = disk_sources(workspace, args.baseline.has_value());
+  return HtmlInputs{findings, args, workspace, baselines, read_churn(workspace.root), sources};
+}
+
 // What the judgement found, for the report.
 struct Verdicts {
   const Judgement& judgement;
@@ -297,6 +309,8 @@ std::error_code write_report(const Args& args, const Setting& setting, const Sca
     case Format::sarif:
       return write_sarif_report(findings, args, setting.workspace, baselines,
                                 SarifExtras{judgement.loose, verdicts.unused, notes});
+    case Format::html:
+      return write_html_report(html_inputs(args, setting, findings, baselines));
     case Format::text:
       break;
   }

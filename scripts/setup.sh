@@ -10,6 +10,7 @@ packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplu
           dpkg-dev lintian mandoc bash-completion zsh fish)
 packages+=(pre-commit python3-yaml)  # the pre-commit and GitHub Action integration tests
 packages+=(neovim)  # the editor server's end-to-end test
+packages+=(chromium)  # the HTML report's browser check
 missing=()
 for p in "${packages[@]}"; do
   # nodejs/npm may come from outside Debian; a working command is enough.
@@ -56,4 +57,14 @@ if ! [ -f "$action_validator_stamp" ] ||
   echo "setup: installing the pinned GitHub Actions validator (npm ci)"
   (cd "$action_validator" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   cp "$action_validator/package-lock.json" "$action_validator_stamp"
+fi
+
+# puppeteer-core, which the tests drive chromium with to check the HTML report, pinned in
+# its own lock file. It downloads no browser: the tests use Debian's chromium.
+html_check=tools/html-check
+html_check_stamp=$html_check/node_modules/.marlox-lock-stamp
+if ! [ -f "$html_check_stamp" ] || ! cmp -s "$html_check/package-lock.json" "$html_check_stamp"; then
+  echo "setup: installing the pinned browser driver of the HTML check (npm ci)"
+  (cd "$html_check" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  cp "$html_check/package-lock.json" "$html_check_stamp"
 fi

@@ -1,0 +1,26 @@
+# Writes a C++ source that defines string views holding the bytes of files, so that files
+# kept as real sources in the repository (a page's style sheet and script) become part of
+# the binary. Run as a build step:
+#   cmake -DOUTPUT=out.cpp -DHEADER=dir/assets.h -DNAMES=kA,kB -DINPUTS=a.css,b.js -P embed.cmake
+string(REPLACE "," ";" NAMES "${NAMES}")
+string(REPLACE "," ";" INPUTS "${INPUTS}")
+list(LENGTH NAMES _count)
+set(_text "// Generated from ${INPUTS} by cmake/embed.cmake; do not edit.\n")
+string(APPEND _text "#include \"${HEADER}\"\n\nnamespace marlox {\nnamespace {\n")
+set(_views "")
+math(EXPR _last "${_count} - 1")
+foreach(_i RANGE ${_last})
+  list(GET NAMES ${_i} _name)
+  list(GET INPUTS ${_i} _input)
+  file(READ "${_input}" _hex HEX)
+  string(LENGTH "${_hex}" _digits)
+  math(EXPR _size "${_digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," _bytes "${_hex}")
+  string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){24})" "\\1\n  " _bytes "${_bytes}")
+  string(APPEND _text "const char ${_name}Bytes[] = {\n  ${_bytes}'\\0'};\n")
+  string(APPEND _views "const std::string_view ${_name}(${_name}Bytes, ${_size});\n")
+endforeach()
+string(APPEND _text "}  // namespace\n\n${_views}\n}  // namespace marlox\n")
+file(WRITE "${OUTPUT}.tmp" "${_text}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,116 @@
+#include "marlox-lint/html_report.h"
+
+#include <variant>
+
+#include "marlox-engine/files.h"
+#include "marlox-lint/html_assets.h"
+#include "marlox-lint/html_report_data.h"
+#include "marlox-lint/output.h"
+
+namespace marlox {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page may run its own inline script and style and show inline images; it may load
+// nothing, so even a name that slipped through as markup could not reach the network.
+constexpr std::string_view kPolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; img-src data:";
+
+std::string head(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+         std::string(kPolicy) + "\">\n<meta name=\"generator\" content=\"marlox-lint " +
+         MARLOX_VERSION + "\">\n<title>Cognitive complexity \u2014 " + html_escaped(title) +
+         "</title>\n<style>\n" + std::string(kHtmlStyle) + "</style>\n</head>\n";
+}
+
+std::string body(const std::string& data) {
+  return "<body>\n<div id=\"app\"><noscript><p class=\"noscript\">This report draws its charts "
+         "and tables with JavaScript; please allow scripts for this file.</p></noscript></div>\n"
+         "<script type=\"application/json\" id=\"marlox-data\">" +
+         data + "</script>\n<script>\n" + std::string(kHtmlScript) +
+         "</script>\n</body>\n</html>\n";
+}
+
+void append_unicode_escape(std::string& out, char32_t c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string script_safe_json(std::string_view json) {
+  std::string out;
+  out.reserve(json.size() + json.size() / 16);
+  for (std::size_t at = 0; at < json.size(); ++at) {
+    const char c = json[at];
+    if (c == '<' || c == '>' || c == '&') {
+      append_unicode_escape(out, static_cast<unsigned char>(c));
+    } else if (json.substr(at, 2) == "\xE2\x80" && at + 2 < json.size() &&
+               (json[at + 2] == '\xA8' || json[at + 2] == '\xA9')) {
+      append_unicode_escape(out, json[at + 2] == '\xA8' ? U'\u2028' : U'\u2029');
+      at += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+SourceReader disk_sources(const Workspace& workspace, bool workspace_baseline) {
+  return [&workspace, workspace_baseline](const Located& finding) -> std::optional<std::string> {
+    const fs::path& base = workspace_baseline || finding.domain >= workspace.domains.size()
+                               ? workspace.root
+                               : workspace.domains[finding.domain].root;
+    ReadOptions options;
+    options.limit = kSourceFileLimit;
+    auto read = read_file(base / fs::path(finding.key), options);
+    if (auto* text = std::get_if<std::string>(&read)) return std::move(*text);
+    return std::nullopt;
+  };
+}
+
+std::string html_page(const HtmlInputs& inputs) {
+  const nlohmann::ordered_json data = html_data(inputs);
+  const std::string json =
+      data.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return head(data["title"].get<std::string>()) + body(script_safe_json(json));
+}
+
+std::error_code write_html_report(const HtmlInputs& inputs) {
+  const std::string page = html_page(inputs);
+  auto lock = lock_stdout();
+  return write_stdout(page);
+}
+
+}  // namespace marlox
