@@ -1,0 +1,26 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace marlox {
+
+// Where a tree holds the nodes of code its grammar could not read: ERROR nodes (text the
+// parser skipped) and MISSING nodes (tokens it assumed).
+struct ParseErrors {
+  TSPoint start{};             // of the first such node in document order: 0-based row, byte column
+  std::uint32_t start_byte = 0;
+  std::size_t places = 0;      // such nodes, an ERROR node counting once with all it holds
+
+  std::uint32_t line() const { return start.row + 1; }
+  std::uint32_t column() const { return start.column + 1; }  // 1-based, in bytes
+};
+
+// Nothing when the tree below `root` reads cleanly, which costs one flag of `root`; else
+// the first place and the number of places. Iterative, so any depth of tree is fine.
+std::optional<ParseErrors> find_parse_errors(TSNode root);
+
+}  // namespace marlox
