@@ -3,7 +3,20 @@
 namespace marlox {
 namespace {
 
-bool is_place(TSNode node) { return ts_node_is_error(node) || ts_node_is_missing(node); }
+bool is_error_node(TSNode node) {
+  return ts_node_is_error(node) || ts_node_is_missing(node);
+}
+
+// Whether a child of the cursor's node holds an error; the cursor ends where it started.
+bool error_below(TSTreeCursor& cursor) {
+  if (!ts_tree_cursor_goto_first_child(&cursor)) return false;
+  bool found = false;
+  do {
+    found = ts_node_has_error(ts_tree_cursor_current_node(&cursor));
+  } while (!found && ts_tree_cursor_goto_next_sibling(&cursor));
+  ts_tree_cursor_goto_parent(&cursor);
+  return found;
+}
 
 // Moves to the next node in document order outside the current one; false past the end.
 bool skip_subtree(TSTreeCursor& cursor) {
@@ -29,10 +42,12 @@ std::optional<ParseErrors> find_parse_errors(TSNode root) {
   TSTreeCursor cursor = ts_tree_cursor_new(root);
   for (bool more = true; more;) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
-    if (is_place(node)) {
-      note_place(node, found);
-    } else if (ts_node_has_error(node) && ts_tree_cursor_goto_first_child(&cursor)) {
-      continue;  // only subtrees that hold a place are entered
+    if (ts_node_has_error(node)) {  // subtrees without a place are passed over whole
+      if (is_error_node(node) && !error_below(cursor)) {
+        note_place(node, found);
+      } else if (ts_tree_cursor_goto_first_child(&cursor)) {
+        continue;
+      }
     }
     more = skip_subtree(cursor);
   }

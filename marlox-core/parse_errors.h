@@ -8,12 +8,14 @@
 
 namespace marlox {
 
-// Where a tree holds the nodes of code its grammar could not read: ERROR nodes (text the
-// parser skipped) and MISSING nodes (tokens it assumed).
+// Where a tree holds code its grammar could not read. A place is a MISSING node (a token
+// the parser assumed) or an ERROR node (text it could not fit) that holds no further
+// ERROR or MISSING node: the parser wraps what it could read around the trouble in outer
+// ERROR nodes, so the innermost one is nearest to it.
 struct ParseErrors {
-  TSPoint start{};             // of the first such node in document order: 0-based row, byte column
+  TSPoint start{};  // of the first place in document order: 0-based row, byte column
   std::uint32_t start_byte = 0;
-  std::size_t places = 0;      // such nodes, an ERROR node counting once with all it holds
+  std::size_t places = 0;
 
   std::uint32_t line() const { return start.row + 1; }
   std::uint32_t column() const { return start.column + 1; }  // 1-based, in bytes

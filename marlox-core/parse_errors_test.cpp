@@ -17,8 +17,9 @@ std::optional<ParseErrors> errors_of(const std::string& source) {
 }
 
 TEST(ParseErrors, CleanCodeHasNone) {
-  EXPECT_FALSE(errors_of("package p\n\nfunc f(x int) int {\n\tif x > 0 {\n\t\treturn 1\n\t}\n"
-                         "\treturn 0\n}\n"));
+  EXPECT_FALSE(
+      errors_of("package p\n\nfunc f(x int) int {\n\tif x > 0 {\n\t\treturn 1\n\t}\n"
+                "\treturn 0\n}\n"));
   EXPECT_FALSE(find_parse_errors(TSNode{}));
 }
 
@@ -36,6 +37,8 @@ TEST(ParseErrors, FirstPlaceInDocumentOrderAndHowManyThereAre) {
       {"bytes before it", "package p\n\nfunc f() {\n\ts := \"é\"; @\n}\n", 4, 13, 1},
       {"an assumed token", "package p\n\nfunc f() {\n\tg(1\n}\n", 4, 5, 1},
       {"two functions", "package p\n\nfunc f() { @ }\n\nfunc g() { @ }\n", 3, 12, 2},
+      // The parser wraps the statement it could not finish in an outer ERROR node.
+      {"innermost place", "package p\n\nfunc f() {\n\tx := @\n}\n", 4, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,9 +66,8 @@ std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
   note_parse_errors(parsed.tree.get(), !ranges.empty(), notes);
   bool too_deep = false;
   std::vector<StrayMarker> found;
-  std::vector<Unit> units =
-      analyze_unnumbered(parsed.tree.get(), source, compiled, toplevel, explain, &too_deep,
-                         notes.strays ? &found : nullptr);
+  std::vector<Unit> units = analyze_unnumbered(parsed.tree.get(), source, compiled, toplevel,
+                                               explain, &too_deep, notes.strays ? &found : nullptr);
   notes.limits.too_deep = notes.limits.too_deep || too_deep;
   if (notes.strays) notes.strays->insert(notes.strays->end(), found.begin(), found.end());
   return units;
@@ -126,8 +125,8 @@ std::vector<Unit> score_regions(Parsers& parsers, const CompiledLanguage& compil
   TSParser* parser = parsers.get(compiled);
   std::vector<Unit> units;
   for (const TSRange& region : regions) {
-    auto part = parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1),
-                                  notes);
+    auto part =
+        parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1), notes);
     units.insert(units.end(), std::make_move_iterator(part.begin()),
                  std::make_move_iterator(part.end()));
   }
@@ -172,8 +171,8 @@ std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& langu
   FileNotes notes{{}, strays, parse_warnings};
   if (!extraction) {
     const CompiledLanguage& compiled = language.compiled();
-    std::vector<Unit> units = parse_and_analyze(parsers.get(compiled), text, compiled, toplevel,
-                                                explain, {}, notes);
+    std::vector<Unit> units =
+        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {}, notes);
     warn_about_limits(notes.limits, display, text.size(), warnings);
     disambiguate(units);
     return units;
@@ -213,10 +212,9 @@ Scored score(Parsers& parsers, const Planned& job, bool explain) {
 
   std::vector<StrayMarker> strays;
   std::vector<ParseWarning> parse_warnings;
-  std::vector<Unit> units = score_source(parsers, *file.language, text, file.toplevel,
-                                         file.display, scored.warnings, explain,
-                                         file.stray_markers ? &strays : nullptr,
-                                         file.parse_warnings ? &parse_warnings : nullptr);
+  std::vector<Unit> units = score_source(
+      parsers, *file.language, text, file.toplevel, file.display, scored.warnings, explain,
+      file.stray_markers ? &strays : nullptr, file.parse_warnings ? &parse_warnings : nullptr);
   scored.findings.reserve(units.size());
   for (Unit& unit : units) {
     scored.findings.push_back(Located{file.display, file.key, std::move(unit), file.domain});

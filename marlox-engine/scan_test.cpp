@@ -462,17 +462,15 @@ TEST(ScoreSource, RegionsThatTheParserCouldNotReadAreEachWarned) {
   const std::string first = "func f() {}\n";
   const std::string second = "func g() {\n\tx := @\n}\nfunc h() { @ }\n";
   const std::string third = "func k() {\n\t@\n}\n";
-  const std::string text = "<page>\n" + first + "</page>\n<page>\n" + second +
-                           "</page>\n<page>\n" + third + "</page>\n";
+  const std::string text =
+      "<page>\n" + first + "</page>\n<page>\n" + second + "</page>\n<page>\n" + third + "</page>\n";
   const RegionsOfGo host({first, second, third}, std::nullopt);
 
   Parsers parsers;
   std::vector<std::string> warnings;
   std::vector<ParseWarning> parse_warnings;
-  score_source(parsers, host, text, true, "web/page.x", warnings, false, nullptr,
-               &parse_warnings);
-  EXPECT_EQ(parse_warnings,
-            (std::vector<ParseWarning>{{6, 2, 2, true}, {12, 2, 1, true}}));
+  score_source(parsers, host, text, true, "web/page.x", warnings, false, nullptr, &parse_warnings);
+  EXPECT_EQ(parse_warnings, (std::vector<ParseWarning>{{6, 2, 2, true}, {12, 2, 1, true}}));
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(parse_warning_message(parse_warnings[1]),
             "the parser could not read the code here (1 place(s) in the script block); units "

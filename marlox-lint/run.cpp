@@ -160,8 +160,8 @@ void print_parse_warning(const Args& args, const LocatedParseWarning& located,
   const ParseWarning& warning = located.warning;
   const std::string message = parse_warning_message(warning);
   if (args.format == Format::github) {
-    write_stderr(
-        annotate(Level::warning, located.display, warning.line, message, warning.column) + "\n");
+    write_stderr(annotate(Level::warning, located.display, warning.line, message, warning.column) +
+                 "\n");
   } else {
     write_message(warning_text(located));
   }
