@@ -128,8 +128,8 @@ bool is_ascii_whitespace(char32_t c) {
 // answer for.
 bool is_horizontal_whitespace(char32_t c) {
   return c == ' ' || c == '\t' || c == 0xA0 || c == 0x1680 || c == 0x180E ||
-         (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 ||
-         c == 0xFEFF;
+         (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x2060 ||
+         c == 0x3000 || c == 0xFEFF;
 }
 
 // One such character where the reader would ask about it.
