@@ -41,11 +41,11 @@ TEST(Annotation, EscapesDataThenProperties) {
 }
 
 TEST(Annotation, RendersWithAndWithoutAFile) {
-  EXPECT_EQ(render_annotation({"too complex: 20%", "src/a,b.go", 12, Level::error}),
+  EXPECT_EQ(render_annotation({"too complex: 20%", "src/a,b.go", 12, Level::error, std::nullopt}),
             "::error file=src/a%2Cb.go,line=12,title=marlox-lint::too complex: 20%25");
-  EXPECT_EQ(render_annotation({"two\nlines", std::nullopt, 7, Level::warning}),
+  EXPECT_EQ(render_annotation({"two\nlines", std::nullopt, 7, Level::warning, std::nullopt}),
             "::warning title=marlox-lint::two%0Alines");
-  EXPECT_EQ(render_annotation({"n", std::nullopt, 0, Level::notice}),
+  EXPECT_EQ(render_annotation({"n", std::nullopt, 0, Level::notice, std::nullopt}),
             "::notice title=marlox-lint::n");
 }
 
