@@ -54,7 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = decoded ? std::string_view(*decoded) : bytes;
   if (kLanguage->is_generated(text)) return 0;
 
-  const auto plain = marlox::score_source(parsers, *kLanguage, text, true, "fuzz", warnings);
+  std::vector<marlox::ParseWarning> parse_warnings;
+  const auto plain = marlox::score_source(parsers, *kLanguage, text, true, "fuzz", warnings, false,
+                                          nullptr, &parse_warnings);
+  for (const marlox::ParseWarning& warning : parse_warnings) {
+    marlox::fuzz::check(warning.places > 0 && warning.line > 0 && warning.column > 0,
+                        "a parse warning names its first place");
+  }
   const auto explained =
       marlox::score_source(parsers, *kLanguage, text, true, "fuzz", warnings, true);
   check_explanation(plain, explained);

@@ -39,6 +39,7 @@ struct Config {
   std::optional<bool> toplevel;
   std::optional<bool> strict_baseline;
   std::optional<bool> report_unused_markers;
+  std::optional<bool> parse_warnings;
 
   static std::variant<Config, ConfigError> load(const std::filesystem::path& path);
 };

@@ -46,6 +46,7 @@ baseline = "base/line.json"
 threshold = 0
 toplevel = false
 strict-baseline = true
+parse-warnings = false
 go = { threshold = 20 }
 python.threshold = 4294967295
 [typescript]
@@ -61,6 +62,7 @@ threshold = 7
   EXPECT_EQ(config.threshold, 0u);
   EXPECT_EQ(config.toplevel, false);
   EXPECT_EQ(config.strict_baseline, true);
+  EXPECT_EQ(config.parse_warnings, false);
   ASSERT_EQ(config.languages.size(), 4u);
   EXPECT_EQ(config.languages.at("go").threshold, 20u);
   EXPECT_EQ(config.languages.at("python").threshold, 4294967295u);
@@ -86,6 +88,7 @@ TEST_F(ConfigTest, UnknownKeysInByteOrderBeforeValues) {
       {"colour = 1", "unknown key `colour`"},
       {"report_unused_markers = true",
        "unknown key `report_unused_markers`; did you mean `report-unused-markers`?"},
+      {"parse-warning = false", "unknown key `parse-warning`; did you mean `parse-warnings`?"},
       {"zeta = 1\nalpha = 2", "unknown key `alpha`"},
       {"Zeta = 1\nalpha = 2", "unknown key `Zeta`"},  // byte order: upper case first
       {"threshold = \"10\"\nbogus = 1", "unknown key `bogus`"},

@@ -22,8 +22,9 @@ namespace marlox {
 namespace {
 
 constexpr std::string_view kKnownKeys[] = {
-    "name",     "domains",  "threshold",       "exclude",
-    "toplevel", "baseline", "strict-baseline", "report-unused-markers"};
+    "name",          "domains",  "threshold",       "exclude",
+    "toplevel",      "baseline", "strict-baseline", "report-unused-markers",
+    "parse-warnings"};
 
 using Error = std::optional<std::string>;
 
@@ -554,6 +555,7 @@ Error convert_entry(std::string_view key, const toml::node& node, Config& config
   if (key == "report-unused-markers") {
     return store(to_bool(node, key), config.report_unused_markers);
   }
+  if (key == "parse-warnings") return store(to_bool(node, key), config.parse_warnings);
   if (key == "baseline") {
     std::optional<std::string> text;
     if (auto error = store(to_string(node, key), text)) return error;

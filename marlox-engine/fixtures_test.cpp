@@ -17,6 +17,12 @@
 //
 // with the kinds of the reports' vocabulary and the detail of logical sequences (the
 // operator) and recursion (the callee).
+//
+// A file the parser cannot read cleanly lists, before its records, one line per parse (per
+// script region in a Vue file) that holds ERROR or MISSING nodes: the first place and how
+// many there are. Every other fixture must parse cleanly.
+//
+//   ! parse error at line:column, N place(s)
 
 #include <gtest/gtest.h>
 
@@ -91,6 +97,11 @@ bool lists_increments(const std::vector<std::string>& lines) {
   });
 }
 
+std::string parse_warning_line(const ParseWarning& warning) {
+  return "! parse error at " + std::to_string(warning.line) + ":" + std::to_string(warning.column) +
+         ", " + std::to_string(warning.places) + " place(s)";
+}
+
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -125,9 +136,12 @@ std::vector<std::string> actual_lines(const fs::path& path, const LanguageDescri
   const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(bytes);
   if (language.is_generated(text)) return {"generated"};
   Parsers parsers;
+  std::vector<ParseWarning> parse_warnings;
+  const std::vector<Unit> units = score_source(parsers, language, text, true, path.string(),
+                                               warnings, explain, nullptr, &parse_warnings);
   std::vector<std::string> lines;
-  for (const Unit& unit :
-       score_source(parsers, language, text, true, path.string(), warnings, explain)) {
+  for (const ParseWarning& warning : parse_warnings) lines.push_back(parse_warning_line(warning));
+  for (const Unit& unit : units) {
     lines.push_back(record_line(unit));
     for (const Increment& increment : unit.increments) lines.push_back(increment_line(increment));
   }

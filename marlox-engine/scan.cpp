@@ -46,7 +46,10 @@ ScanOutcome collect(std::vector<Scored>&& results) {
   for (const Scored& result : results) finding_count += result.findings.size();
   outcome.findings.reserve(finding_count);
   for (Scored& result : results) {
-    move_append(outcome.warnings, result.warnings);
+    for (std::string& warning : result.warnings) outcome.warnings.emplace_back(std::move(warning));
+    for (LocatedParseWarning& warning : result.parse_warnings) {
+      outcome.warnings.emplace_back(std::move(warning));
+    }
     if (result.error) {
       outcome.errors.push_back(std::move(*result.error));
       ++outcome.unreadable;

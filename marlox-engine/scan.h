@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -43,10 +44,40 @@ struct LocatedMarker {
   bool operator==(const LocatedMarker&) const = default;
 };
 
+// Where the parser could not read the code of one parse: a file, or a script region of a
+// Vue file.
+struct ParseWarning {
+  std::uint32_t line = 0;    // 1-based, of the first place in document order
+  std::uint32_t column = 0;  // 1-based, in bytes from the start of the line
+  std::size_t places = 0;
+  bool script_region = false;
+
+  bool operator==(const ParseWarning&) const = default;
+};
+
+// A parse warning about a scanned file.
+struct LocatedParseWarning {
+  std::string display;
+  std::string key;
+  ParseWarning warning;
+  std::size_t domain = 0;
+
+  bool operator==(const LocatedParseWarning&) const = default;
+};
+
+// A warning of the scan: a text that names its file first, or a parse warning.
+using ScanWarning = std::variant<std::string, LocatedParseWarning>;
+
+// What a parse warning tells, after "<path>:<line>:<column>: ".
+std::string parse_warning_message(const ParseWarning& warning);
+
+// The warning as one line of standard error, its file first.
+std::string warning_text(const ScanWarning& warning);
+
 struct ScanOutcome {
   std::vector<Located> findings;  // ranked
   std::vector<std::string> errors;
-  std::vector<std::string> warnings;
+  std::vector<ScanWarning> warnings;  // in job order, then in the order raised
   std::size_t scanned = 0;
   std::size_t unreadable = 0;
   std::set<std::size_t> scanned_domains;
@@ -66,6 +97,7 @@ struct PlannedFile {
   std::size_t domain = 0;
   bool toplevel = true;
   bool stray_markers = false;  // look for marker comments that no unit takes up
+  bool parse_warnings = true;  // warn about code the parser could not read
 };
 
 // A path that could not be enumerated; its message becomes an error in job order.
@@ -81,6 +113,7 @@ struct Scored {
   std::optional<std::size_t> scanned;  // the domain, when the file was read and scored
   std::vector<Located> findings;
   std::vector<std::string> warnings;
+  std::vector<LocatedParseWarning> parse_warnings;  // after `warnings`
   std::optional<std::string> error;
   std::vector<LocatedMarker> stray_markers;
 };
@@ -121,11 +154,13 @@ ScanOutcome collect(std::vector<Scored>&& results);
 
 // Scores one decoded text; warnings name `display`. With `explain`, every unit carries
 // the increments of its score. With `strays`, the marker comments that no unit took up
-// are stored there.
+// are stored there; with `parse_warnings`, where each parse held code the parser could not
+// read.
 std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
                                std::string_view text, bool toplevel, std::string_view display,
                                std::vector<std::string>& warnings, bool explain = false,
-                               std::vector<StrayMarker>* strays = nullptr);
+                               std::vector<StrayMarker>* strays = nullptr,
+                               std::vector<ParseWarning>* parse_warnings = nullptr);
 
 // Nothing when `bytes` are valid UTF-8 (use them as they are); otherwise the lossy
 // conversion, with a warning naming `display`.

@@ -73,6 +73,7 @@ class PathPlanner {
     file.domain = domain;
     file.toplevel = owner.toplevel;
     file.stray_markers = owner.report_unused_markers;
+    file.parse_warnings = owner.parse_warnings;
     plan_.jobs.push_back(std::move(file));
   }
 

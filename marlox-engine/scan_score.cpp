@@ -8,6 +8,7 @@
 
 #include "marlox-core/collect.h"
 #include "marlox-core/parse.h"
+#include "marlox-core/parse_errors.h"
 #include "marlox-core/walk.h"
 #include "marlox-engine/files.h"
 #include "marlox-engine/scan.h"
@@ -25,6 +26,22 @@ struct LimitsHit {
   bool too_deep = false;     // code below `kMaxTreeDepth` levels is not scored
 };
 
+// What the parses of one file note besides its units; the lists are filled only when given.
+struct FileNotes {
+  LimitsHit limits;
+  std::vector<StrayMarker>* strays = nullptr;
+  std::vector<ParseWarning>* parse_warnings = nullptr;
+};
+
+// A tree without error nodes is answered by one flag of its root.
+void note_parse_errors(const TSTree* tree, bool script_region, FileNotes& notes) {
+  if (!notes.parse_warnings) return;
+  if (const auto found = find_parse_errors(ts_tree_root_node(tree))) {
+    notes.parse_warnings->push_back(
+        ParseWarning{found->line(), found->column(), found->places, script_region});
+  }
+}
+
 std::string read_error(std::string_view display, const ReadFailure& failure) {
   std::string text(display);
   text += ": ";
@@ -37,22 +54,22 @@ std::string read_error(std::string_view display, const ReadFailure& failure) {
 // parse over its time budget gives no units.
 std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
                                     const CompiledLanguage& compiled, bool toplevel, bool explain,
-                                    std::span<const TSRange> ranges, LimitsHit& limits,
-                                    std::vector<StrayMarker>* strays) {
+                                    std::span<const TSRange> ranges, FileNotes& notes) {
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) return {};
   if (!ts_parser_set_included_ranges(parser, ranges.data(),
                                      static_cast<std::uint32_t>(ranges.size()))) {
     return {};
   }
   const Parsed parsed = parse_within_budget(parser, source);
-  if (parsed.end == ParseEnd::OverBudget) limits.over_budget = true;
+  if (parsed.end == ParseEnd::OverBudget) notes.limits.over_budget = true;
   if (!parsed.tree) return {};
+  note_parse_errors(parsed.tree.get(), !ranges.empty(), notes);
   bool too_deep = false;
   std::vector<StrayMarker> found;
   std::vector<Unit> units = analyze_unnumbered(parsed.tree.get(), source, compiled, toplevel,
-                                               explain, &too_deep, strays ? &found : nullptr);
-  limits.too_deep = limits.too_deep || too_deep;
-  if (strays) strays->insert(strays->end(), found.begin(), found.end());
+                                               explain, &too_deep, notes.strays ? &found : nullptr);
+  notes.limits.too_deep = notes.limits.too_deep || too_deep;
+  if (notes.strays) notes.strays->insert(notes.strays->end(), found.begin(), found.end());
   return units;
 }
 
@@ -104,13 +121,12 @@ void merge_toplevel(std::vector<Unit>& units) {
 
 std::vector<Unit> score_regions(Parsers& parsers, const CompiledLanguage& compiled,
                                 std::string_view text, bool toplevel, bool explain,
-                                const std::vector<TSRange>& regions, LimitsHit& limits,
-                                std::vector<StrayMarker>* strays) {
+                                const std::vector<TSRange>& regions, FileNotes& notes) {
   TSParser* parser = parsers.get(compiled);
   std::vector<Unit> units;
   for (const TSRange& region : regions) {
-    auto part = parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1),
-                                  limits, strays);
+    auto part =
+        parse_and_analyze(parser, text, compiled, toplevel, explain, std::span(&region, 1), notes);
     units.insert(units.end(), std::make_move_iterator(part.begin()),
                  std::make_move_iterator(part.end()));
   }
@@ -149,14 +165,15 @@ TSParser* Parsers::get(const CompiledLanguage& compiled) {
 std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
                                std::string_view text, bool toplevel, std::string_view display,
                                std::vector<std::string>& warnings, bool explain,
-                               std::vector<StrayMarker>* strays) {
+                               std::vector<StrayMarker>* strays,
+                               std::vector<ParseWarning>* parse_warnings) {
   std::optional<Extraction> extraction = language.extract(text);
-  LimitsHit limits;
+  FileNotes notes{{}, strays, parse_warnings};
   if (!extraction) {
     const CompiledLanguage& compiled = language.compiled();
-    std::vector<Unit> units = parse_and_analyze(parsers.get(compiled), text, compiled, toplevel,
-                                                explain, {}, limits, strays);
-    warn_about_limits(limits, display, text.size(), warnings);
+    std::vector<Unit> units =
+        parse_and_analyze(parsers.get(compiled), text, compiled, toplevel, explain, {}, notes);
+    warn_about_limits(notes.limits, display, text.size(), warnings);
     disambiguate(units);
     return units;
   }
@@ -169,9 +186,9 @@ std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& langu
   if (extraction->regions.empty()) return {};
   const CompiledLanguage& compiled =
       extraction->compiled ? *extraction->compiled : language.compiled();
-  std::vector<Unit> units = score_regions(parsers, compiled, text, toplevel, explain,
-                                          extraction->regions, limits, strays);
-  warn_about_limits(limits, display, text.size(), warnings);
+  std::vector<Unit> units =
+      score_regions(parsers, compiled, text, toplevel, explain, extraction->regions, notes);
+  warn_about_limits(notes.limits, display, text.size(), warnings);
   return units;
 }
 
@@ -194,9 +211,10 @@ Scored score(Parsers& parsers, const Planned& job, bool explain) {
   if (file.language->is_generated(text)) return scored;
 
   std::vector<StrayMarker> strays;
-  std::vector<Unit> units =
-      score_source(parsers, *file.language, text, file.toplevel, file.display, scored.warnings,
-                   explain, file.stray_markers ? &strays : nullptr);
+  std::vector<ParseWarning> parse_warnings;
+  std::vector<Unit> units = score_source(
+      parsers, *file.language, text, file.toplevel, file.display, scored.warnings, explain,
+      file.stray_markers ? &strays : nullptr, file.parse_warnings ? &parse_warnings : nullptr);
   scored.findings.reserve(units.size());
   for (Unit& unit : units) {
     scored.findings.push_back(Located{file.display, file.key, std::move(unit), file.domain});
@@ -204,6 +222,10 @@ Scored score(Parsers& parsers, const Planned& job, bool explain) {
   for (StrayMarker& marker : strays) {
     scored.stray_markers.push_back(
         LocatedMarker{file.display, file.key, std::move(marker), file.domain});
+  }
+  for (const ParseWarning& warning : parse_warnings) {
+    scored.parse_warnings.push_back(
+        LocatedParseWarning{file.display, file.key, warning, file.domain});
   }
   scored.scanned = file.domain;
   return scored;

@@ -176,7 +176,7 @@ TEST(Scan, ScoresWarnsAndCountsOnlyWhatItRead) {
   EXPECT_EQ(outcome.findings[1].unit.name, "g");
   EXPECT_EQ(outcome.findings[1].key, "bad.go");
   EXPECT_EQ(outcome.warnings,
-            (std::vector<std::string>{"bad.go: not valid UTF-8, undecodable bytes were replaced"}));
+            (std::vector<ScanWarning>{"bad.go: not valid UTF-8, undecodable bytes were replaced"}));
   ASSERT_EQ(outcome.errors.size(), 1u);
   EXPECT_NE(outcome.errors[0].find("nowhere"), std::string::npos);
   EXPECT_EQ(outcome.unreadable, 1u);
@@ -229,6 +229,32 @@ TEST(Scan, GathersTheConfigurationDirectoriesOfItsWalk) {
   EXPECT_EQ(workspace.undeclared_config_warnings(resolved, outcome.config_directories), expected);
 }
 
+// Code the parser could not read is warned about at its first place, after the file's other
+// warnings, in job order; a domain may keep quiet about it.
+TEST(Scan, WarnsWhereTheParserCouldNotReadTheCode) {
+  ScratchTree tree;
+  tree.write("a.go", "package p\n// \xff\nfunc f() {\n\tx := @\n}\nfunc g() { @ }\n");
+  tree.write("b.go", "package p\nfunc h() {\n}\n");
+  tree.write("c.go", "package p\nvar x = @\n");
+  Workspace workspace = tree.workspace();
+
+  const ScanOutcome outcome = Scanner(2).scan({"c.go", "a.go", "b.go"}, workspace, std::nullopt);
+  const ParseWarning in_a{4, 2, 2, false};  // the statement that holds the `@`
+  EXPECT_EQ(outcome.warnings,
+            (std::vector<ScanWarning>{
+                LocatedParseWarning{"c.go", "c.go", ParseWarning{2, 1, 1, false}, 0},
+                "a.go: not valid UTF-8, undecodable bytes were replaced",
+                LocatedParseWarning{"a.go", "a.go", in_a, 0}}));
+  EXPECT_EQ(warning_text(outcome.warnings[2]),
+            "a.go:4:2: the parser could not read the code here (2 place(s) in the file); units "
+            "from here on may be missing or scored with their neighbours");
+  EXPECT_EQ(outcome.scanned, 3u);
+
+  workspace.domains[0].parse_warnings = false;
+  EXPECT_EQ(Scanner(1).scan({"c.go", "a.go"}, workspace, std::nullopt).warnings,
+            (std::vector<ScanWarning>{"a.go: not valid UTF-8, undecodable bytes were replaced"}));
+}
+
 void expect_same_outcome(const ScanOutcome& a, const ScanOutcome& b) {
   EXPECT_EQ(a.findings, b.findings);
   EXPECT_EQ(a.errors, b.errors);
@@ -243,6 +269,7 @@ TEST(Scan, OutcomeDoesNotDependOnTheWorkerCount) {
   for (int i = 0; i < 300; ++i) {
     std::string source = "package p\n";
     if (i % 7 == 0) source += "// \xc0 broken\n";
+    if (i % 11 == 0) source += "func unreadable() { @ }\n";
     // Equal scores across files make the path order decide; equal names make
     // disambiguation visible.
     for (int f = 0; f < i % 4 + 1; ++f) {
@@ -261,7 +288,7 @@ TEST(Scan, OutcomeDoesNotDependOnTheWorkerCount) {
   const ScanOutcome one = Scanner(1).scan(paths, workspace, std::nullopt);
   EXPECT_EQ(one.scanned, 300u);
   EXPECT_EQ(one.unreadable, 1u);
-  EXPECT_EQ(one.warnings.size(), 43u);
+  EXPECT_EQ(one.warnings.size(), 43u + 28u);  // undecodable bytes, unreadable code
   for (const std::size_t workers : {2u, 16u}) {
     SCOPED_TRACE(workers);
     expect_same_outcome(one, Scanner(workers).scan(paths, workspace, std::nullopt));
@@ -300,7 +327,7 @@ TEST(Scan, TooDeepFileIsScoredAsFarAsFollowedAndWarned) {
   EXPECT_EQ(outcome.scanned, 1u);
   EXPECT_GT(outcome.findings[0].unit.score, 0u);
   EXPECT_EQ(outcome.warnings,
-            (std::vector<std::string>{"deep.go: nested deeper than 250000 syntax levels or 1000 "
+            (std::vector<ScanWarning>{"deep.go: nested deeper than 250000 syntax levels or 1000 "
                                       "containers; the code below is not scored"}));
 }
 
@@ -428,6 +455,26 @@ TEST(ScoreSource, MergedTopLevelIsExplainedByEveryRegionInOrder) {
             (std::vector<std::string>{"2:11 logical_sequence &&", "2:16 logical_sequence ||",
                                       "9:11 logical_sequence &&", "9:16 logical_sequence ||",
                                       "9:21 logical_sequence &&"}));
+}
+
+// Each region is its own parse, told apart from a whole file, at its place in the file.
+TEST(ScoreSource, RegionsThatTheParserCouldNotReadAreEachWarned) {
+  const std::string first = "func f() {}\n";
+  const std::string second = "func g() {\n\tx := @\n}\nfunc h() { @ }\n";
+  const std::string third = "func k() {\n\t@\n}\n";
+  const std::string text =
+      "<page>\n" + first + "</page>\n<page>\n" + second + "</page>\n<page>\n" + third + "</page>\n";
+  const RegionsOfGo host({first, second, third}, std::nullopt);
+
+  Parsers parsers;
+  std::vector<std::string> warnings;
+  std::vector<ParseWarning> parse_warnings;
+  score_source(parsers, host, text, true, "web/page.x", warnings, false, nullptr, &parse_warnings);
+  EXPECT_EQ(parse_warnings, (std::vector<ParseWarning>{{6, 2, 2, true}, {12, 2, 1, true}}));
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(parse_warning_message(parse_warnings[1]),
+            "the parser could not read the code here (1 place(s) in the script block); units "
+            "from here on may be missing or scored with their neighbours");
 }
 
 TEST(ScoreSource, ExtractionWithoutRegionsGivesOnlyItsWarning) {

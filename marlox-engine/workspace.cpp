@@ -103,6 +103,7 @@ Domain build_domain(const Config& own, const Config& root_config, std::string de
       own.strict_baseline.value_or(root_config.strict_baseline.value_or(false));
   domain.report_unused_markers =
       own.report_unused_markers.value_or(root_config.report_unused_markers.value_or(false));
+  domain.parse_warnings = own.parse_warnings.value_or(root_config.parse_warnings.value_or(true));
   return domain;
 }
 

@@ -27,6 +27,7 @@ struct Domain {
   bool toplevel = true;
   bool strict_baseline = false;
   bool report_unused_markers = false;  // warn about marker comments that suppress nothing
+  bool parse_warnings = true;          // warn about code the parser could not read
 
   // The per-language entry if there is one, else `threshold`.
   std::uint32_t threshold_for(std::string_view language) const;

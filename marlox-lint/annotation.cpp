@@ -80,6 +80,7 @@ std::string render_annotation(const Annotation& annotation) {
   if (annotation.file) {
     line += "file=" + escape_property(*annotation.file) +
             ",line=" + std::to_string(annotation.line) + ",";
+    if (annotation.column) line += "col=" + std::to_string(*annotation.column) + ",";
   }
   line += "title=marlox-lint::";
   line += escape_data(annotation.message);
@@ -95,13 +96,16 @@ std::optional<std::string> github_file(const std::filesystem::path& path) {
 }
 
 std::string annotate(Level level, const std::filesystem::path& path, std::uint64_t line,
-                     std::string_view text) {
+                     std::string_view text, std::optional<std::uint64_t> column) {
   Annotation annotation;
   annotation.file = github_file(path);
   annotation.line = line;
   annotation.level = level;
-  std::string shown = annotation.file ? *annotation.file : lossy_utf8(path.string());
-  annotation.message = shown + ":" + std::to_string(line) + ": " + std::string(text);
+  annotation.column = column;
+  std::string place = annotation.file ? *annotation.file : lossy_utf8(path.string());
+  place += ":" + std::to_string(line);
+  if (column) place += ":" + std::to_string(*column);
+  annotation.message = place + ": " + std::string(text);
   return render_annotation(annotation);
 }
 

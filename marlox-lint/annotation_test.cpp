@@ -41,11 +41,11 @@ TEST(Annotation, EscapesDataThenProperties) {
 }
 
 TEST(Annotation, RendersWithAndWithoutAFile) {
-  EXPECT_EQ(render_annotation({"too complex: 20%", "src/a,b.go", 12, Level::error}),
+  EXPECT_EQ(render_annotation({"too complex: 20%", "src/a,b.go", 12, Level::error, std::nullopt}),
             "::error file=src/a%2Cb.go,line=12,title=marlox-lint::too complex: 20%25");
-  EXPECT_EQ(render_annotation({"two\nlines", std::nullopt, 7, Level::warning}),
+  EXPECT_EQ(render_annotation({"two\nlines", std::nullopt, 7, Level::warning, std::nullopt}),
             "::warning title=marlox-lint::two%0Alines");
-  EXPECT_EQ(render_annotation({"n", std::nullopt, 0, Level::notice}),
+  EXPECT_EQ(render_annotation({"n", std::nullopt, 0, Level::notice, std::nullopt}),
             "::notice title=marlox-lint::n");
 }
 
@@ -56,6 +56,9 @@ TEST(Annotation, FilesWithoutAGithubWorkspaceAreThePathAsGiven) {
     EXPECT_EQ(github_file("bad\xff.go"), "bad\xEF\xBF\xBD.go");
     EXPECT_EQ(annotate(Level::error, "./x/a.go", 3, "f scores 20"),
               "::error file=./x/a.go,line=3,title=marlox-lint::./x/a.go:3: f scores 20");
+    // A column follows the line, in the properties and in the message.
+    EXPECT_EQ(annotate(Level::warning, "a.ts", 4, "odd", 17),
+              "::warning file=a.ts,line=4,col=17,title=marlox-lint::a.ts:4:17: odd");
   }
 }
 
@@ -70,6 +73,8 @@ TEST(Annotation, FilesAreRelativeToTheGithubWorkspace) {
   // Outside the checkout: no file property, but the message still names the place.
   EXPECT_EQ(annotate(Level::warning, "/elsewhere/a.go", 9, "why"),
             "::warning title=marlox-lint::/elsewhere/a.go:9: why");
+  EXPECT_EQ(annotate(Level::warning, "/elsewhere/a.go", 9, "why", 2),
+            "::warning title=marlox-lint::/elsewhere/a.go:9:2: why");
   fs::remove_all(checkout);
 }
 

@@ -142,6 +142,9 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
   app.add_flag("--report-unused-markers", args.report_unused_markers,
                "Warn about suppression markers that suppress nothing: on units not over their "
                "threshold, or attached to no unit");
+  app.add_flag("--no-parse-warnings", args.no_parse_warnings,
+               "Do not warn where the parser could not read the code (units there may be "
+               "missing or scored with their neighbours)");
 }
 
 // Options that the github format cannot carry, with the error they draw.

@@ -38,6 +38,7 @@ struct Args {
   bool stdin = false;
   bool explain = false;                // list the increments of every reported unit
   bool report_unused_markers = false;  // warn about marker comments that suppress nothing
+  bool no_parse_warnings = false;      // keep quiet about code the parser could not read
   Format format = Format::text;
 };
 

@@ -69,6 +69,7 @@ TEST(Args, EveryOption) {
                         "+4",
                         "--explain",
                         "--report-unused-markers",
+                        "--no-parse-warnings",
                         "--over",
                         "php=10",
                         "lib"});
@@ -82,7 +83,8 @@ TEST(Args, EveryOption) {
   EXPECT_EQ(args.stdin_path, std::filesystem::path("x.go"));
   EXPECT_EQ(args.jobs, 4u);
   EXPECT_TRUE(args.all && args.write_baseline && args.strict_baseline && args.allow_no_files &&
-              args.no_toplevel && args.stdin && args.explain && args.report_unused_markers);
+              args.no_toplevel && args.stdin && args.explain && args.report_unused_markers &&
+              args.no_parse_warnings);
   EXPECT_EQ(parse_ok({"--format=github", "--jobs=12"}).format, Format::github);
   EXPECT_EQ(parse_ok({"--format", "sarif"}).format, Format::sarif);
   EXPECT_EQ(parse_ok({"--stdin"}).stdin_path, std::nullopt);

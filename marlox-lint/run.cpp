@@ -85,6 +85,7 @@ std::optional<std::string> apply_command_line(const Args& args, Workspace& works
     if (args.no_toplevel) domain.toplevel = false;
     if (args.strict_baseline) domain.strict_baseline = true;
     if (args.report_unused_markers) domain.report_unused_markers = true;
+    if (args.no_parse_warnings) domain.parse_warnings = false;
   }
   return std::nullopt;
 }
@@ -153,10 +154,34 @@ std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const S
   return Gathered{std::move(outcome), std::nullopt};
 }
 
-// Warnings of the scan are plain lines; in github format they are escaped as data so
+// Code the parser could not read is told at its place: an annotation with its column in
+// github format, a notification with its location in the SARIF log. Keys are still
+// relative to their domains here.
+void print_parse_warning(const Args& args, const LocatedParseWarning& located,
+                         const Workspace& workspace, RunNotes& notes) {
+  const ParseWarning& warning = located.warning;
+  const std::string message = parse_warning_message(warning);
+  if (args.format == Format::github) {
+    write_stderr(annotate(Level::warning, located.display, warning.line, message, warning.column) +
+                 "\n");
+  } else {
+    write_message(warning_text(located));
+  }
+  notes.notifications.push_back(
+      Notification{Level::warning, message,
+                   workspace_path(located.key, located.domain, workspace, false), warning.line});
+}
+
+// Other warnings of the scan are plain lines; in github format they are escaped as data so
 // that no line of theirs can be read as a workflow command.
-void print_scan_messages(const Args& args, const ScanOutcome& outcome, RunNotes& notes) {
-  for (const std::string& warning : outcome.warnings) {
+void print_scan_messages(const Args& args, const ScanOutcome& outcome, const Workspace& workspace,
+                         RunNotes& notes) {
+  for (const ScanWarning& scan_warning : outcome.warnings) {
+    if (const auto* located = std::get_if<LocatedParseWarning>(&scan_warning)) {
+      print_parse_warning(args, *located, workspace, notes);
+      continue;
+    }
+    const std::string& warning = std::get<std::string>(scan_warning);
     if (args.format == Format::github) {
       write_stderr(escape_data(warning) + "\n");
     } else {
@@ -231,7 +256,7 @@ std::variant<Gathered, std::string> gather(const Args& args, const Setting& sett
   auto gathered = scan_or_read_stdin(args, setting, notes);
   if (auto* error = std::get_if<std::string>(&gathered)) return *error;
   Gathered& result = std::get<Gathered>(gathered);
-  print_scan_messages(args, result.outcome, notes);
+  print_scan_messages(args, result.outcome, setting.workspace, notes);
   if (setting.selected_domain) keep_domain(result.outcome, *setting.selected_domain);
   if (auto error = refuse_incomplete_scan(args, result.outcome)) return *error;
   if (args.baseline) key_from_workspace_root(result.outcome, setting.workspace);

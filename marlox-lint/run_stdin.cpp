@@ -29,10 +29,15 @@ void score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers
   const Domain& domain = workspace.domains[buffer.domain];
   const std::string display = display_path(typed);
   std::vector<StrayMarker> strays;
+  std::vector<ParseWarning> parse_warnings;
   std::vector<Unit> units =
       score_source(parsers, language, text, domain.toplevel, display, warnings, args.explain,
-                   domain.report_unused_markers ? &strays : nullptr);
-  outcome.warnings = std::move(warnings);
+                   domain.report_unused_markers ? &strays : nullptr,
+                   domain.parse_warnings ? &parse_warnings : nullptr);
+  for (std::string& warning : warnings) outcome.warnings.emplace_back(std::move(warning));
+  for (const ParseWarning& warning : parse_warnings) {
+    outcome.warnings.emplace_back(LocatedParseWarning{display, buffer.key, warning, buffer.domain});
+  }
   for (Unit& unit : units) {
     outcome.findings.push_back(Located{display, buffer.key, std::move(unit), buffer.domain});
   }

@@ -180,6 +180,9 @@ std::string log(const std::vector<Json>& results, const std::vector<Json>& notes
 const std::string BIG_AND_SMALL =
     go_file({go_func("big", 16), go_func("small", 3)});  // big 3-20, small 22-26
 const std::string ONE_BREACH = "\n1 unit(s) over the threshold\n";
+const std::string UNREADABLE =
+    "the parser could not read the code here (1 place(s) in the file); units from here on may "
+    "be missing or scored with their neighbours";
 const std::string MISSING_REASON =
     "`marlox-lint-ignore` needs a reason, e.g. `// marlox-lint-ignore: why this has to stay "
     "complex` \u2014 ignoring it and reporting big";
@@ -278,6 +281,12 @@ const std::vector<Scenario>& scenarios() {
                .err = "a.go: not valid UTF-8, undecodable bytes were replaced\na.go:4: " +
                       MISSING_REASON + "\n" + ONE_BREACH,
                .status = 1},
+      Scenario{.name = "unreadable_code_is_a_notification_at_its_place",
+               .files = {{"marlox-lint.toml", "domains = [\"svc/*\"]\n"},
+                         {"svc/api/a.go", "package p\n\nvar x = @\n"}},
+               .args = {"--format", "sarif", "svc/api"},
+               .out = log({}, {notification("warning", UNREADABLE, {{"svc/api/a.go", 3}})}),
+               .err = "svc/api/a.go:3:1: " + UNREADABLE + "\n"},
       Scenario{.name = "run_error_still_gives_a_log",
                .files = {{"a.go", BIG_AND_SMALL}},
                .args = {"--format", "sarif", "--domain", "nope"},
