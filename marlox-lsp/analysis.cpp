@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "marlox-core/collect.h"
+#include "marlox-core/parse_errors.h"
 #include "marlox-core/walk.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/report.h"
@@ -57,11 +58,27 @@ std::optional<Placement> place(const Document& document, Workspaces& workspaces,
   return placement;
 }
 
+// The notes a run would print about code the parser could not read, when the domain wants
+// them.
+struct ParseNotes {
+  bool wanted = true;
+  std::vector<ParseWarning> found;
+};
+
+void note_parse_errors(const TSTree* tree, ParseNotes& notes) {
+  if (!notes.wanted) return;
+  if (auto found = find_parse_errors(ts_tree_root_node(tree))) {
+    notes.found.push_back(ParseWarning{found->line(), found->column(), found->places, false});
+  }
+}
+
 std::vector<Unit> score_document(Document& document, Parsers& parsers, bool toplevel,
-                                 const std::string& display, std::vector<std::string>& warnings) {
+                                 const std::string& display, std::vector<std::string>& warnings,
+                                 ParseNotes& parse_notes) {
   const LanguageDescriptor& language = document.language();
   if (!document.whole_text()) {
-    return score_source(parsers, language, document.text(), toplevel, display, warnings, true);
+    return score_source(parsers, language, document.text(), toplevel, display, warnings, true,
+                        nullptr, parse_notes.wanted ? &parse_notes.found : nullptr);
   }
   const CompiledLanguage& compiled = language.compiled();
   const TSTree* tree = document.tree(parsers.get(compiled));
@@ -69,6 +86,7 @@ std::vector<Unit> score_document(Document& document, Parsers& parsers, bool topl
     warnings.push_back(display + ": " + over_budget_warning(document.text().size()));
     return {};
   }
+  note_parse_errors(tree, parse_notes);
   bool too_deep = false;
   std::vector<Unit> units =
       analyze_unnumbered(tree, document.text(), compiled, toplevel, true, &too_deep);
@@ -111,8 +129,13 @@ Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& work
 
   const Workspace& workspace = *placement->workspace;
   const Domain& domain = workspace.domains[placement->domain];
-  std::vector<Unit> units =
-      score_document(document, parsers, domain.toplevel, placement->display, analysis.warnings);
+  ParseNotes parse_notes{domain.parse_warnings, {}};
+  std::vector<Unit> units = score_document(document, parsers, domain.toplevel,
+                                           placement->display, analysis.warnings, parse_notes);
+  for (const ParseWarning& warning : parse_notes.found) {
+    analysis.parse_errors.push_back(
+        PlacedNote{warning.line, warning.column, parse_warning_message(warning)});
+  }
   const BaselineMap& baselines = workspaces.baselines(workspace, analysis.errors);
   for (Unit& unit : units) {
     Located finding{placement->display, placement->key, std::move(unit), placement->domain};

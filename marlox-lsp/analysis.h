@@ -44,8 +44,8 @@ struct Analysis {
   std::vector<std::string> errors;
   // Warnings about the document itself, as a run prints them ("{display}: {message}").
   std::vector<std::string> warnings;
-  // Places where the text does not parse, shown as information diagnostics. Nothing fills
-  // this yet: it is where the core's search for the first ERROR or MISSING node plugs in.
+  // Where the parser could not read the text (the first place of each parse, with the
+  // warning a run prints), unless the domain keeps these warnings quiet.
   std::vector<PlacedNote> parse_errors;
 };
 

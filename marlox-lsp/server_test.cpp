@@ -325,6 +325,36 @@ TEST(ServerDiagnostics, BaselinesMarkersAndExcludes) {
   EXPECT_EQ(client.diagnostics(scratch.uri("gen/x.go")), Json::array());
 }
 
+// Code the parser cannot read is an information diagnostic at its first place, on the
+// incrementally parsed tree and in a Vue script block alike, unless the domain turns these
+// warnings off.
+TEST(ServerDiagnostics, UnreadableCodeIsInformationAtItsPlace) {
+  Scratch scratch;
+  scratch.write("marlox-lint.toml", "domains = [\"quiet\"]\n");
+  scratch.write("quiet/marlox-lint.toml", "parse-warnings = false\n");
+  Client client;
+  client.initialize({"utf-8"});
+  const std::string broken_go = "package p\n\nfunc f() {\n\tx := (1 +\n}\n";
+  struct Case {
+    std::string file, language, text;
+    Json range;
+  };
+  for (const Case& c :
+       {Case{"p.go", "go", broken_go, range(3, 9, 3, 10)},
+        Case{"c.vue", "vue", "<template/>\n<script>\nlet a = (1 +;\n</script>\n",
+             range(2, 12, 2, 13)}}) {
+    client.open(scratch.uri(c.file), c.text, c.language);
+    const Json diagnostics = client.diagnostics(scratch.uri(c.file));
+    ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+    EXPECT_EQ(diagnostics[0]["severity"], 3) << c.file;
+    EXPECT_EQ(diagnostics[0]["range"]["start"], c.range["start"]) << diagnostics.dump();
+    EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("the parser could not read"),
+              std::string::npos);
+  }
+  client.open(scratch.uri("quiet/p.go"), broken_go);
+  EXPECT_EQ(client.diagnostics(scratch.uri("quiet/p.go")), Json::array());
+}
+
 TEST(ServerDiagnostics, ConfigurationChangeRelintsOpenDocuments) {
   Scratch scratch;
   scratch.write("marlox-lint.toml", "threshold = 3\n");
