@@ -14,8 +14,10 @@ binary=$(realpath "$1")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marlox-train.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-src_zip=$(ls /usr/lib/jvm/java-17-openjdk-*/lib/src.zip | head -n 1)
-unzip -q "$src_zip" 'java.desktop/*' 'java.sql/*' 'java.net.http/*' -d "$scratch/java"
+src_zip=$(ls /usr/lib/jvm/java-17-openjdk-*/lib/src.zip 2>/dev/null | head -n 1 || true)
+if [ -n "$src_zip" ] && command -v unzip >/dev/null 2>&1; then
+  unzip -q "$src_zip" 'java.desktop/*' 'java.sql/*' 'java.net.http/*' -d "$scratch/java"
+fi
 python_stdlib=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["stdlib"])')
 
 trees=(

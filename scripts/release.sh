@@ -26,19 +26,25 @@ for argument in "$@"; do
   esac
 done
 
-scripts/setup.sh
+if [ "$run_tests" = 1 ]; then scripts/setup.sh; else scripts/setup.sh --build-only; fi
 jobs=$(nproc 2>/dev/null || echo 2)
 train_dir=build-pgo-train
 release_dir=build-release
 profile_dir=$PWD/$train_dir/profile
 
-# The training inputs: real code of every language from Debian packages.
+# The training inputs: real code of every language from Debian packages. A system that
+# lacks one of them (another release, another distribution) trains without it.
 training_packages=(golang-1.19-src openjdk-17-source python3 python3-django php-symfony-console
                    php-doctrine-dbal unzip)
 missing=()
 for package in "${training_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' &&
+    continue
+  if apt-cache show "$package" >/dev/null 2>&1; then
     missing+=("$package")
+  else
+    echo "release: no package $package here; training goes on without it"
+  fi
 done
 if ((${#missing[@]})); then
   echo "release: installing the training inputs ${missing[*]}"

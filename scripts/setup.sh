@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs what a fresh machine lacks: the Debian build dependencies and the
-# pinned tree-sitter sources. Safe to run any number of times.
+# Installs what a fresh machine lacks: the Debian build dependencies, the pinned
+# tree-sitter sources and the tools the tests use. Safe to run any number of times.
+#   scripts/setup.sh [--build-only]   (--build-only: what building the release package
+#   needs, without the test tools; the GitHub Action builds that way)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+build_only=0
+case "${1:-}" in
+  --build-only) build_only=1 ;;
+  "") ;;
+  *)
+    echo "setup: unknown argument \`$1'; expected --build-only" >&2
+    exit 2
+    ;;
+esac
+
 packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplus-dev
           nlohmann-json3-dev nodejs npm
-          # the release package and its checks (scripts/release.sh, packaging/)
-          dpkg-dev lintian mandoc bash-completion zsh fish)
-packages+=(pre-commit python3-yaml)  # the pre-commit and GitHub Action integration tests
-packages+=(neovim)  # the editor server's end-to-end test
-packages+=(chromium)  # the HTML report's browser check
+          dpkg-dev)  # the release package (scripts/release.sh, packaging/)
+if [ "$build_only" = 0 ]; then
+  packages+=(lintian mandoc bash-completion zsh fish)  # the package and install checks
+  packages+=(pre-commit python3-yaml)  # the pre-commit and GitHub Action integration tests
+  packages+=(neovim)  # the editor server's end-to-end test
+  packages+=(chromium)  # the HTML report's browser check
+fi
 missing=()
 for p in "${packages[@]}"; do
   # nodejs/npm may come from outside Debian; a working command is enough.
@@ -36,6 +50,7 @@ if ! [ -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
   npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
   cp package-lock.json "$stamp"
 fi
+[ "$build_only" = 1 ] && exit 0
 
 # The SARIF Multitool that the tests validate SARIF logs with, pinned in its own lock file.
 # Its install script only marks the binary executable, which is done here instead.
