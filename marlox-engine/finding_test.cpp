@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "marlox-core/scratch_testing.h"
+
 namespace fs = std::filesystem;
 
 namespace marlox {
@@ -86,9 +88,7 @@ TEST(IsComponentPrefix, ComparesWholeComponents) {
 class Resolve : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/marlox-resolve-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::canonical(pattern);
+    root_ = testing::scratch_directory("marlox-resolve");
     fs::create_directories(root_ / "real" / "sub");
     fs::create_directory_symlink(root_ / "real", root_ / "link");
   }
