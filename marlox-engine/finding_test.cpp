@@ -31,7 +31,7 @@ TEST(DisplayPath, DropsDotsAndRepeatedSeparators) {
       {"bad\xFF\xFE.go", "bad\xEF\xBF\xBD\xEF\xBF\xBD.go"},
   };
   for (const auto& [path, expected] : cases) {
-    EXPECT_EQ(display_path(path), expected) << testing::PrintToString(path);
+    EXPECT_EQ(display_path(path), expected) << ::testing::PrintToString(path);
   }
 }
 
