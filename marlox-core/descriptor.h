@@ -26,6 +26,42 @@ class LanguageDescriptor {
   virtual ExtensionList unscored() const;  // file-name suffixes, with their dots
 };
 
+// A language that differs from the others only in data: its name for diagnostics, its spec,
+// extensions and compiled language (one per grammar variant), and where it has them, its
+// generated-file test and the suffixes it recognises but does not score.
+class DataDescriptor final : public LanguageDescriptor {
+ public:
+  using Compile = const CompiledLanguage& (*)();
+  using Generated = bool (*)(std::string_view text);
+
+  constexpr DataDescriptor(std::string_view debug_name, const LanguageSpec& spec,
+                           ExtensionList extensions, Compile compiled,
+                           Generated generated = nullptr, ExtensionList unscored = {})
+      : debug_name_(debug_name),
+        spec_(spec),
+        extensions_(extensions),
+        compiled_(compiled),
+        generated_(generated),
+        unscored_(unscored) {}
+
+  std::string_view debug_name() const override { return debug_name_; }
+  const LanguageSpec& spec() const override { return spec_; }
+  ExtensionList extensions() const override { return extensions_; }
+  const CompiledLanguage& compiled() const override { return compiled_(); }
+  bool is_generated(std::string_view text) const override {
+    return generated_ != nullptr && generated_(text);
+  }
+  ExtensionList unscored() const override { return unscored_; }
+
+ private:
+  std::string_view debug_name_;
+  const LanguageSpec& spec_;
+  ExtensionList extensions_;
+  Compile compiled_;
+  Generated generated_;
+  ExtensionList unscored_;
+};
+
 // Compiles `spec` against `language` and returns the result, or stops the program with
 // "<stop_message>: <errors>" when they do not match: a mismatched spec must never score.
 // Descriptors call this from the initialiser of a function-local static, which makes the

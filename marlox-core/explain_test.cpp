@@ -66,80 +66,80 @@ TEST_P(GoExplanation, ListsEveryIncrement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WorkedExamples, GoExplanation,
+    ScoringRuleExamples, GoExplanation,
     ::testing::Values(Case{"no_branches", "func f() {\n\tg()\n}\n", {}},
-                    Case{"if_inside_for",
-                         "func f() {\n\tfor i := 0; i < n; i++ {\n\t\tif a {\n\t\t}\n\t}\n}\n",
-                         {{3, 2, 1, 0, "loop"}, {4, 3, 2, 1, "if"}}},
-                    Case{"if_else_if_else_with_if_in_else_if",
-                         "func f() {\n"
-                         "\tif a {\n"
-                         "\t} else if b {\n"
-                         "\t\tif c {\n"
-                         "\t\t}\n"
-                         "\t} else {\n"
-                         "\t}\n"
-                         "}\n",
-                         {{3, 2, 1, 0, "if"},
-                          {4, 4, 1, 0, "else_if"},
-                          {5, 3, 2, 1, "if"},
-                          {7, 4, 1, 0, "else"}}},
-                    Case{"lambda_holding_an_if",
-                         "func f() {\n\tg := func() {\n\t\tif a {\n\t\t}\n\t}\n\tg()\n}\n",
-                         {{4, 3, 2, 1, "if"}}},
-                    Case{"labelled_break_in_a_loop",
-                         "func f() {\nouter:\n\tfor {\n\t\tbreak outer\n\t\tbreak\n\t}\n}\n",
-                         {{4, 2, 1, 0, "loop"}, {5, 3, 1, 0, "jump_to_label"}}},
-                    Case{"calls_itself_twice",
-                         "func f(n int) int {\n\treturn f(n-1) + f(n-2)\n}\n",
-                         {{3, 9, 1, 0, "recursion", "f"}, {3, 18, 1, 0, "recursion", "f"}}},
-                    Case{"recursion_through_the_receiver",
-                         "func (t *T) walk() {\n\tt.walk()\n\tu.walk()\n}\n",
-                         {{3, 4, 1, 0, "recursion", "walk"}}},
-                    Case{"mixed_operators_one_per_run",
-                         "func f() {\n\t_ = a && b || c\n\t_ = a && (b || c) && d\n}\n",
-                         {{3, 8, 1, 0, "logical_sequence", "&&"},
-                          {3, 13, 1, 0, "logical_sequence", "||"},
-                          {4, 8, 1, 0, "logical_sequence", "&&"},
-                          {4, 14, 1, 0, "logical_sequence", "||"},
-                          {4, 20, 1, 0, "logical_sequence", "&&"}}},
-                    Case{"negation_starts_its_own_sequence_listed_in_source_order",
-                         "func f() {\n\t_ = !(a && b) && c\n}\n",
-                         {{3, 10, 1, 0, "logical_sequence", "&&"},
-                          {3, 16, 1, 0, "logical_sequence", "&&"}}},
-                    Case{"switches_and_goto",
-                         "func f() {\n"
-                         "\tswitch x {\n"
-                         "\tcase 1:\n"
-                         "\t\tselect {\n"
-                         "\t\t}\n"
-                         "\t}\n"
-                         "\tswitch y.(type) {\n"
-                         "\t}\n"
-                         "\tgoto end\n"
-                         "end:\n"
-                         "}\n",
-                         {{3, 2, 1, 0, "switch"},
-                          {5, 3, 2, 1, "switch"},
-                          {8, 2, 1, 0, "switch"},
-                          {10, 2, 1, 0, "goto"}}},
-                    Case{"else_if_chain_stays_flat_and_deep_nesting",
-                         "func f() {\n"
-                         "\tfor {\n"
-                         "\t\tif a {\n"
-                         "\t\t\tif b {\n"
-                         "\t\t\t} else if c && d {\n"
-                         "\t\t\t} else if e {\n"
-                         "\t\t\t}\n"
-                         "\t\t}\n"
-                         "\t}\n"
-                         "}\n",
-                         {{3, 2, 1, 0, "loop"},
-                          {4, 3, 2, 1, "if"},
-                          {5, 4, 3, 2, "if"},
-                          {6, 6, 1, 0, "else_if"},
-                          {6, 16, 1, 0, "logical_sequence", "&&"},
-                          {7, 6, 1, 0, "else_if"}}}),
+                      Case{"if_inside_for",
+                           "func f() {\n\tfor i := 0; i < n; i++ {\n\t\tif a {\n\t\t}\n\t}\n}\n",
+                           {{3, 2, 1, 0, "loop"}, {4, 3, 2, 1, "if"}}},
+                      Case{"if_else_if_else_with_if_in_else_if",
+                           "func f() {\n"
+                           "\tif a {\n"
+                           "\t} else if b {\n"
+                           "\t\tif c {\n"
+                           "\t\t}\n"
+                           "\t} else {\n"
+                           "\t}\n"
+                           "}\n",
+                           {{3, 2, 1, 0, "if"},
+                            {4, 4, 1, 0, "else_if"},
+                            {5, 3, 2, 1, "if"},
+                            {7, 4, 1, 0, "else"}}},
+                      Case{"lambda_holding_an_if",
+                           "func f() {\n\tg := func() {\n\t\tif a {\n\t\t}\n\t}\n\tg()\n}\n",
+                           {{4, 3, 2, 1, "if"}}},
+                      Case{"labelled_break_in_a_loop",
+                           "func f() {\nouter:\n\tfor {\n\t\tbreak outer\n\t\tbreak\n\t}\n}\n",
+                           {{4, 2, 1, 0, "loop"}, {5, 3, 1, 0, "jump_to_label"}}},
+                      Case{"calls_itself_twice",
+                           "func f(n int) int {\n\treturn f(n-1) + f(n-2)\n}\n",
+                           {{3, 9, 1, 0, "recursion", "f"}, {3, 18, 1, 0, "recursion", "f"}}},
+                      Case{"recursion_through_the_receiver",
+                           "func (t *T) walk() {\n\tt.walk()\n\tu.walk()\n}\n",
+                           {{3, 4, 1, 0, "recursion", "walk"}}},
+                      Case{"mixed_operators_one_per_run",
+                           "func f() {\n\t_ = a && b || c\n\t_ = a && (b || c) && d\n}\n",
+                           {{3, 8, 1, 0, "logical_sequence", "&&"},
+                            {3, 13, 1, 0, "logical_sequence", "||"},
+                            {4, 8, 1, 0, "logical_sequence", "&&"},
+                            {4, 14, 1, 0, "logical_sequence", "||"},
+                            {4, 20, 1, 0, "logical_sequence", "&&"}}},
+                      Case{"negation_starts_its_own_sequence_listed_in_source_order",
+                           "func f() {\n\t_ = !(a && b) && c\n}\n",
+                           {{3, 10, 1, 0, "logical_sequence", "&&"},
+                            {3, 16, 1, 0, "logical_sequence", "&&"}}},
+                      Case{"switches_and_goto",
+                           "func f() {\n"
+                           "\tswitch x {\n"
+                           "\tcase 1:\n"
+                           "\t\tselect {\n"
+                           "\t\t}\n"
+                           "\t}\n"
+                           "\tswitch y.(type) {\n"
+                           "\t}\n"
+                           "\tgoto end\n"
+                           "end:\n"
+                           "}\n",
+                           {{3, 2, 1, 0, "switch"},
+                            {5, 3, 2, 1, "switch"},
+                            {8, 2, 1, 0, "switch"},
+                            {10, 2, 1, 0, "goto"}}},
+                      Case{"else_if_chain_stays_flat_and_deep_nesting",
+                           "func f() {\n"
+                           "\tfor {\n"
+                           "\t\tif a {\n"
+                           "\t\t\tif b {\n"
+                           "\t\t\t} else if c && d {\n"
+                           "\t\t\t} else if e {\n"
+                           "\t\t\t}\n"
+                           "\t\t}\n"
+                           "\t}\n"
+                           "}\n",
+                           {{3, 2, 1, 0, "loop"},
+                            {4, 3, 2, 1, "if"},
+                            {5, 4, 3, 2, "if"},
+                            {6, 6, 1, 0, "else_if"},
+                            {6, 16, 1, 0, "logical_sequence", "&&"},
+                            {7, 6, 1, 0, "else_if"}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(Explain, ToplevelIsExplainedAndUnitsKeepTheirOwn) {

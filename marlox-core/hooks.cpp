@@ -4,6 +4,10 @@
 
 namespace marlox {
 
+HookNames Hooks::names() const {
+  return {};
+}
+
 bool Hooks::is_penalized_jump(TSNode, std::string_view) const {
   return false;
 }

@@ -1,22 +1,8 @@
 #include "marlox-core/node_query.h"
 
-#include <cstring>
-
 #include "marlox-core/cursor_pool.h"
 
 namespace marlox {
-
-bool is_kind(TSNode node, const char* kind) {
-  return !ts_node_is_null(node) && std::strcmp(ts_node_type(node), kind) == 0;
-}
-
-std::optional<TSNode> field(TSNode node, std::string_view name) {
-  if (ts_node_is_null(node)) return std::nullopt;
-  const TSNode child =
-      ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
-  if (ts_node_is_null(child)) return std::nullopt;
-  return child;
-}
 
 void for_each_named_child(TSNode node, FunctionRef<bool(TSNode)> visit) {
   if (ts_node_is_null(node) || ts_node_named_child_count(node) == 0) return;
@@ -27,6 +13,33 @@ void for_each_named_child(TSNode node, FunctionRef<bool(TSNode)> visit) {
       if (ts_node_is_named(child) && !visit(child)) break;
     } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
   }
+}
+
+bool is_sole_match(TSNode parent, TSNode node, FunctionRef<bool(TSNode)> matches) {
+  std::optional<TSNode> first;
+  bool several = false;
+  for_each_named_child(parent, [&](TSNode child) {
+    if (!matches(child)) return true;
+    several = first.has_value();
+    if (!first) first = child;
+    return !several;
+  });
+  return !several && first && same_node(*first, node);
+}
+
+std::optional<std::string_view> symbolic_logical_operator(std::string_view op) {
+  if (op == "&&") return "&&";
+  if (op == "||") return "||";
+  return std::nullopt;
+}
+
+void visit_anchors(FunctionRef<TSNode(bool follow_calls)> anchor_of, FunctionRef<bool()> bound,
+                   FunctionRef<void(TSNode)> visit) {
+  const TSNode anchor = anchor_of(false);
+  visit(anchor);
+  if (!bound()) return;
+  const TSNode through_calls = anchor_of(true);
+  if (!same_node(through_calls, anchor)) visit(through_calls);
 }
 
 std::optional<std::uint32_t> named_position(TSNode parent, TSNode child) {

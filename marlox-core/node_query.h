@@ -15,17 +15,26 @@
 
 namespace marlox {
 
-bool is_kind(TSNode node, const char* kind);
-
-// The child under the field `name`, or nothing.
-std::optional<TSNode> field(TSNode node, std::string_view name);
-
 inline bool same_node(TSNode a, TSNode b) {
   return a.id == b.id;
 }
 
 // Calls `visit` with each named child of `node` in order until it answers false.
 void for_each_named_child(TSNode node, FunctionRef<bool(TSNode)> visit);
+
+// Whether `node` is the only named child of `parent` that `matches`: a function passed to a
+// call hands the call's binding through only when no other argument is function-like.
+bool is_sole_match(TSNode parent, TSNode node, FunctionRef<bool(TSNode)> matches);
+
+// "&&" and "||" as they are, nothing for any other operator: the boolean operators of the
+// languages with C's syntax.
+std::optional<std::string_view> symbolic_logical_operator(std::string_view op);
+
+// The suppression anchors of a unit that may be bound to a name: the anchor found without
+// following calls, then, when the unit is `bound` to a name, the anchor found through the
+// calls it is handed through, if that is another node.
+void visit_anchors(FunctionRef<TSNode(bool follow_calls)> anchor_of, FunctionRef<bool()> bound,
+                   FunctionRef<void(TSNode)> visit);
 
 // Position of `child` among the named children of `parent`, comments included.
 std::optional<std::uint32_t> named_position(TSNode parent, TSNode child);

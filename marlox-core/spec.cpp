@@ -76,6 +76,23 @@ class Compiler {
     return id;
   }
 
+  // Ids of the hooks' kinds, then of their tokens; an optional kind the grammar lacks is 0,
+  // which no node has.
+  std::vector<TSSymbol> hook_kinds(const HookNames& names) {
+    std::vector<TSSymbol> ids;
+    ids.reserve(names.kinds.size() + names.tokens.size());
+    for (std::string_view name : names.kinds) ids.push_back(find_kind(name).value_or(0));
+    for (std::string_view name : names.tokens) ids.push_back(find_kind(name, false).value_or(0));
+    return ids;
+  }
+
+  std::vector<TSFieldId> hook_fields(const HookNames& names) {
+    std::vector<TSFieldId> ids;
+    ids.reserve(names.fields.size());
+    for (std::string_view name : names.fields) ids.push_back(find_field(name));
+    return ids;
+  }
+
   std::vector<KindInfo> take_kinds() { return std::move(kinds_); }
 
   SpecErrors& errors() {
@@ -90,10 +107,10 @@ class Compiler {
   }
 
  private:
-  // Named kinds only: an anonymous token can never be given a role.
-  std::optional<TSSymbol> find_kind(std::string_view name) {
+  // Named kinds unless asked otherwise: an anonymous token can never be given a role.
+  std::optional<TSSymbol> find_kind(std::string_view name, bool named = true) {
     const TSSymbol symbol = ts_language_symbol_for_name(language_, name.data(),
-                                                        static_cast<uint32_t>(name.size()), true);
+                                                        static_cast<uint32_t>(name.size()), named);
     if (symbol != 0 && symbol < symbol_count_) return symbol;
     if (!contains(spec_.optional_kinds, name)) errors_.missing_kinds.emplace_back(name);
     return std::nullopt;
@@ -128,7 +145,22 @@ CompiledLanguage& CompiledLanguage::operator=(CompiledLanguage&& other) noexcept
   left_field = other.left_field;
   right_field = other.right_field;
   operator_field = other.operator_field;
+  hook_kinds = std::move(other.hook_kinds);
+  hook_fields = std::move(other.hook_fields);
   return *this;
+}
+
+std::optional<TSNode> CompiledLanguage::child(TSNode node, HookField field) const {
+  const TSFieldId field_id = id(field);
+  if (field_id == 0 || ts_node_is_null(node)) return std::nullopt;
+  const TSNode found = ts_node_child_by_field_id(node, field_id);
+  if (ts_node_is_null(found)) return std::nullopt;
+  return found;
+}
+
+bool CompiledLanguage::is_child(TSNode parent, HookField field, TSNode child) const {
+  const std::optional<TSNode> found = this->child(parent, field);
+  return found && found->id == child.id;
 }
 
 CompiledLanguage::~CompiledLanguage() {
@@ -153,6 +185,9 @@ std::variant<CompiledLanguage, SpecErrors> compile(const LanguageSpec& spec,
   compiled.left_field = compiler.find_field(spec.left_field);
   compiled.right_field = compiler.find_field(spec.right_field);
   compiled.operator_field = compiler.find_field(spec.operator_field);
+  const HookNames hook_names = spec.hooks.names();
+  compiled.hook_kinds = compiler.hook_kinds(hook_names);
+  compiled.hook_fields = compiler.hook_fields(hook_names);
 
   if (compiler.failed()) {
     ts_language_delete(language);

@@ -2,7 +2,9 @@
 
 #include <tree_sitter/api.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +21,34 @@ class Hooks;
 struct CompiledLanguage;
 
 using NameList = std::span<const std::string_view>;
+
+// The node kinds, anonymous tokens and field names a language's hooks compare nodes with,
+// declared beside the hooks. They are resolved with the language table, so a grammar that renames
+// one stops the program as a mismatched spec table does, and the hooks compare ids, not names.
+struct HookNames {
+  NameList kinds;   // named node kinds
+  NameList tokens;  // anonymous tokens, such as a keyword
+  NameList fields;
+};
+
+// A declared kind or token of a hooks table, by its position (tokens follow the kinds).
+struct HookKind {
+  std::uint16_t index;
+};
+
+// A declared field name of a hooks table, by its position.
+struct HookField {
+  std::uint16_t index;
+};
+
+// Position of `name` in `names`. Evaluated by the compiler, so a hook that asks about a name
+// its table does not declare does not build.
+consteval std::uint16_t declared_index(NameList names, std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<std::uint16_t>(i);
+  }
+  throw "the name is not declared in the hooks table";
+}
 
 // A language's static, declarative table of node kinds and field names. One constant
 // per language; compiled against the linked grammar on first use.
@@ -68,6 +98,8 @@ struct CompiledLanguage {
   TSFieldId left_field = 0;
   TSFieldId right_field = 0;
   TSFieldId operator_field = 0;
+  std::vector<TSSymbol> hook_kinds;    // the hooks' kinds, then tokens, in declared order
+  std::vector<TSFieldId> hook_fields;  // the hooks' fields in declared order
 
   CompiledLanguage() = default;
   CompiledLanguage(const CompiledLanguage&) = delete;
@@ -82,10 +114,82 @@ struct CompiledLanguage {
   }
   KindInfo kind(TSNode node) const { return kind(ts_node_symbol(node)); }
   bool in_table(TSNode node) const { return ts_node_symbol(node) < kinds.size(); }
-  bool is_header_field(TSFieldId id) const {
-    return id != 0 && id < header.size() && header[id];
+  bool is_header_field(TSFieldId id) const { return id != 0 && id < header.size() && header[id]; }
+
+  // Whether `node` is of the declared kind or token; false for a null node.
+  bool is(TSNode node, HookKind kind) const {
+    return !ts_node_is_null(node) && ts_node_symbol(node) == hook_kinds[kind.index];
   }
+  TSFieldId id(HookField field) const { return hook_fields[field.index]; }
+  // The child under the declared field, or nothing (also for a null node).
+  std::optional<TSNode> child(TSNode node, HookField field) const;
+  // Whether `child` stands under the declared field of `parent`.
+  bool is_child(TSNode parent, HookField field, TSNode child) const;
 };
+
+// A kind or token that the hooks table `Names` declares, for hooks that compare nodes with
+// the ids `Ids` gives for a node's grammar. It is made from a name while the program is
+// built, so a name the table does not declare does not build.
+template <const HookNames& Names, const CompiledLanguage& (*Ids)(TSNode)>
+class DeclaredKind {
+ public:
+  consteval explicit DeclaredKind(std::string_view name)
+      : kind_{declared_index(Names.kinds, name)} {}
+  static consteval DeclaredKind token(std::string_view name) {
+    return DeclaredKind(HookKind{
+        static_cast<std::uint16_t>(Names.kinds.size() + declared_index(Names.tokens, name))});
+  }
+  HookKind kind() const { return kind_; }
+
+ private:
+  consteval explicit DeclaredKind(HookKind kind) : kind_(kind) {}
+  HookKind kind_;
+};
+
+// A field name that the hooks table `Names` declares; see DeclaredKind.
+template <const HookNames& Names, const CompiledLanguage& (*Ids)(TSNode)>
+class DeclaredField {
+ public:
+  consteval explicit DeclaredField(std::string_view name)
+      : field_{declared_index(Names.fields, name)} {}
+  HookField field() const { return field_; }
+
+ private:
+  HookField field_;
+};
+
+// The ids of a language with one grammar, whatever the node.
+template <const CompiledLanguage& (*Compiled)()>
+const CompiledLanguage& one_grammar(TSNode) {
+  return Compiled();
+}
+
+// Whether `node` is of the declared kind; false for a null node.
+template <const HookNames& N, const CompiledLanguage& (*Ids)(TSNode)>
+bool is(TSNode node, DeclaredKind<N, Ids> wanted) {
+  return Ids(node).is(node, wanted.kind());
+}
+
+template <const HookNames& N, const CompiledLanguage& (*Ids)(TSNode)>
+bool is_any(TSNode node, std::initializer_list<DeclaredKind<N, Ids>> wanted) {
+  const CompiledLanguage& ids = Ids(node);
+  for (const DeclaredKind<N, Ids> kind : wanted) {
+    if (ids.is(node, kind.kind())) return true;
+  }
+  return false;
+}
+
+// The child under the declared field, or nothing (also for a null node).
+template <const HookNames& N, const CompiledLanguage& (*Ids)(TSNode)>
+std::optional<TSNode> child(TSNode node, DeclaredField<N, Ids> under) {
+  return Ids(node).child(node, under.field());
+}
+
+// Whether `node` stands under the declared field of `parent`.
+template <const HookNames& N, const CompiledLanguage& (*Ids)(TSNode)>
+bool is_child(TSNode parent, DeclaredField<N, Ids> under, TSNode node) {
+  return Ids(parent).is_child(parent, under.field(), node);
+}
 
 // Resolves `spec` against `language`, whose ownership passes to the call. On failure
 // the language has been released and every problem is listed.
@@ -139,9 +243,10 @@ class Hooks {
   virtual ~Hooks() = default;
 
   virtual std::string_view debug_name() const = 0;
+  // The kinds, tokens and fields the hooks ask about; resolved when the language is compiled.
+  virtual HookNames names() const;
 
-  virtual std::optional<std::string_view> normalize_logical_operator(
-      std::string_view op) const = 0;
+  virtual std::optional<std::string_view> normalize_logical_operator(std::string_view op) const = 0;
   virtual bool is_penalized_jump(TSNode jump, std::string_view source) const;
   virtual std::optional<Callee> resolve_callee(TSNode call) const = 0;
   virtual UnitName unit_name(TSNode unit, std::string_view source) const = 0;

@@ -188,6 +188,65 @@ TEST(Hooks, DefaultsOfALanguageThatOverridesOnlyTheRequired) {
   EXPECT_EQ(hooks.unit_body(function, compiled), std::nullopt);
 }
 
+// Minimal hooks that declare the names they ask about.
+class TableHooks final : public testing::MinimalHooks {
+ public:
+  explicit TableHooks(HookNames names) : names_(names) {}
+  HookNames names() const override { return names_; }
+
+ private:
+  HookNames names_;
+};
+
+TEST(HookNames, ResolveToTheIdsNodesCarry) {
+  static constexpr std::array<std::string_view, 2> kKinds = {"type_identifier", "for_statement"};
+  static constexpr std::array<std::string_view, 1> kTokens = {"for"};
+  static constexpr std::array<std::string_view, 1> kFields = {"body"};
+  static constexpr HookNames kNames{kKinds, kTokens, kFields};
+  const TableHooks hooks(kNames);
+  auto result = compile(minimal_spec(hooks), tree_sitter_go());
+  const CompiledLanguage& compiled = std::get<CompiledLanguage>(result);
+  const std::string source = "package p\n\ntype T int\n\nfunc (r *T) m() {\n\tfor {\n\t}\n}\n";
+  const auto tree = go::testing::parse(source, compiled);
+  const TSNode root = ts_tree_root_node(tree.get());
+  // Go's grammar writes a type name as an identifier under the alias type_identifier.
+  const TSNode type = go::testing::find_kind(root, "type_identifier");
+  const TSNode loop = go::testing::find_kind(root, "for_statement");
+  const TSNode keyword = ts_node_child(loop, 0);
+  constexpr HookKind kType{declared_index(kKinds, "type_identifier")};
+  constexpr HookKind kLoop{declared_index(kKinds, "for_statement")};
+  constexpr HookKind kFor{kKinds.size() + declared_index(kTokens, "for")};
+  constexpr HookField kBody{declared_index(kFields, "body")};
+
+  EXPECT_TRUE(compiled.is(type, kType));
+  EXPECT_TRUE(compiled.is(loop, kLoop));
+  EXPECT_TRUE(compiled.is(keyword, kFor));
+  EXPECT_FALSE(compiled.is(keyword, kLoop));
+  EXPECT_FALSE(compiled.is(loop, kType));
+  EXPECT_FALSE(compiled.is(TSNode{}, kType));
+  const std::optional<TSNode> body = compiled.child(loop, kBody);
+  ASSERT_TRUE(body);
+  EXPECT_STREQ(ts_node_type(*body), "block");
+  EXPECT_TRUE(compiled.is_child(loop, kBody, *body));
+  EXPECT_FALSE(compiled.is_child(loop, kBody, keyword));
+  EXPECT_EQ(compiled.child(type, kBody), std::nullopt);
+  EXPECT_EQ(compiled.child(TSNode{}, kBody), std::nullopt);
+}
+
+TEST(HookNames, NamesTheGrammarLacksFailLikeTheLanguageTable) {
+  static constexpr std::array<std::string_view, 2> kKinds = {"for_statement", "b_kind"};
+  static constexpr std::array<std::string_view, 2> kTokens = {"for", "no_token"};
+  static constexpr std::array<std::string_view, 1> kFields = {"a_field"};
+  static constexpr std::array<std::string_view, 1> kSpecKinds = {"a_kind"};
+  const TableHooks hooks(HookNames{kKinds, kTokens, kFields});
+  LanguageSpec spec = minimal_spec(hooks);
+  spec.units = kSpecKinds;
+  spec.operator_field = "z_field";
+  EXPECT_EQ(errors_of(spec),
+            "node kinds absent from the grammar: [\"a_kind\", \"b_kind\", \"no_token\"]. "
+            "field names absent from the grammar: [\"a_field\", \"z_field\"]. ");
+}
+
 // Hooks whose units never have a body, counting the calls that must then not happen.
 class BodilessHooks final : public Hooks {
  public:

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "marlox-core/scratch_testing.h"
 #include "marlox-engine/files.h"
 #include "marlox-engine/findings_for_test.h"
 
@@ -18,13 +19,7 @@ using testing::finding;
 
 class BaselineFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("marlox-baseline-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testing::scratch_directory("marlox-baseline"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path write(std::string_view name, std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "marlox-core/scratch_testing.h"
 #include "marlox-core/utf8.h"
 
 namespace marlox {
@@ -14,10 +15,7 @@ namespace fs = std::filesystem;
 
 class ConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/marlox-config-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
+  void SetUp() override { dir_ = testing::scratch_directory("marlox-config"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path write(std::string_view text, const char* name = "marlox-lint.toml") {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "marlox-core/scratch_testing.h"
+
 namespace marlox {
 namespace {
 
@@ -16,11 +18,7 @@ namespace fs = std::filesystem;
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("marlox-files-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testing::scratch_directory("marlox-files"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   static std::string failure_text(const std::variant<std::string, ReadFailure>& read) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "marlox-core/scratch_testing.h"
+
 namespace fs = std::filesystem;
 
 namespace marlox {
@@ -29,7 +31,7 @@ TEST(DisplayPath, DropsDotsAndRepeatedSeparators) {
       {"bad\xFF\xFE.go", "bad\xEF\xBF\xBD\xEF\xBF\xBD.go"},
   };
   for (const auto& [path, expected] : cases) {
-    EXPECT_EQ(display_path(path), expected) << testing::PrintToString(path);
+    EXPECT_EQ(display_path(path), expected) << ::testing::PrintToString(path);
   }
 }
 
@@ -86,9 +88,7 @@ TEST(IsComponentPrefix, ComparesWholeComponents) {
 class Resolve : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/marlox-resolve-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::canonical(pattern);
+    root_ = testing::scratch_directory("marlox-resolve");
     fs::create_directories(root_ / "real" / "sub");
     fs::create_directory_symlink(root_ / "real", root_ / "link");
   }

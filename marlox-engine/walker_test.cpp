@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "marlox-core/scratch_testing.h"
 #include "marlox-engine/walker_ignore.h"
 
 namespace marlox {
@@ -47,10 +48,7 @@ class WalkerTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  static fs::path make_temp() {
-    char pattern[] = "/tmp/marlox-walker-XXXXXX";
-    return ::mkdtemp(pattern);
-  }
+  static fs::path make_temp() { return testing::scratch_directory("marlox-walker"); }
 
   void file(const std::string& relative, std::string_view text = "") {
     const fs::path path = dir_ / relative;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "marlox-core/scratch_testing.h"
+
 namespace marlox {
 namespace {
 
@@ -16,8 +18,7 @@ const std::vector<std::string_view> kIds = {"php", "typescript", "vue", "go", "j
 class WorkspaceTest : public ::testing::Test {
  protected:
   WorkspaceTest() {
-    char pattern[] = "/tmp/marlox-workspace-XXXXXX";
-    dir_ = fs::canonical(::mkdtemp(pattern));
+    dir_ = testing::scratch_directory("marlox-workspace");
     // Keep the user's global git excludes out of the walks.
     if (const char* home = std::getenv("HOME")) old_home_ = home;
     ::setenv("HOME", (dir_ / "home").c_str(), 1);

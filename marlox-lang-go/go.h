@@ -8,16 +8,10 @@ namespace marlox::go {
 
 extern const LanguageSpec SPEC;
 
-class Go final : public LanguageDescriptor {
- public:
-  std::string_view debug_name() const override { return "Go"; }
-  const LanguageSpec& spec() const override { return SPEC; }
-  ExtensionList extensions() const override;
-  const CompiledLanguage& compiled() const override;
-  bool is_generated(std::string_view text) const override;
-};
+// The Go spec compiled against the Go grammar, once per process.
+const CompiledLanguage& compiled_go();
 
-extern const Go GO;
+extern const DataDescriptor GO;
 
 // Whether the file's leading comment lines hold the generated-code marker line.
 bool is_generated(std::string_view text);

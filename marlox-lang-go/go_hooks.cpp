@@ -1,6 +1,6 @@
 #include "marlox-lang-go/go_hooks.h"
 
-#include <cstring>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -8,37 +8,63 @@
 #include "marlox-core/naming.h"
 #include "marlox-core/node_query.h"
 #include "marlox-core/utf8.h"
+#include "marlox-lang-go/go.h"
 
 namespace marlox::go {
 namespace {
 
+// The node kinds and field names these hooks ask about, resolved when the
+// language is compiled.
+constexpr std::array<std::string_view, 22> kKinds = {"argument_list",
+                                                     "block",
+                                                     "call_expression",
+                                                     "expression_list",
+                                                     "func_literal",
+                                                     "function_declaration",
+                                                     "generic_type",
+                                                     "identifier",
+                                                     "if_statement",
+                                                     "keyed_element",
+                                                     "label_name",
+                                                     "literal_element",
+                                                     "parameter_declaration",
+                                                     "parenthesized_expression",
+                                                     "parenthesized_type",
+                                                     "pointer_type",
+                                                     "selector_expression",
+                                                     "type_conversion_expression",
+                                                     "type_identifier",
+                                                     "var_declaration",
+                                                     "var_spec",
+                                                     "var_spec_list"};
+constexpr std::array<std::string_view, 8> kFields = {"field",   "function", "key",  "name",
+                                                     "operand", "receiver", "type", "value"};
+constexpr HookNames kNames{kKinds, {}, kFields};
+
+using Kind = DeclaredKind<kNames, one_grammar<compiled_go>>;
+using Field = DeclaredField<kNames, one_grammar<compiled_go>>;
+
 // The call a function literal hands its binding through: an immediately invoked literal,
 // or the only function-like argument of a call.
 std::optional<TSNode> call_step(const Ancestors& ancestors, TSNode parent, TSNode current) {
-  if (is_kind(parent, "call_expression")) {
-    const std::optional<TSNode> function = field(parent, "function");
+  if (is(parent, Kind("call_expression"))) {
+    const std::optional<TSNode> function = child(parent, Field("function"));
     if (function && same_node(*function, current)) return parent;
     return std::nullopt;
   }
-  if (!is_kind(parent, "argument_list")) return std::nullopt;
-  std::optional<TSNode> first;
-  bool several = false;
-  for_each_named_child(parent, [&](TSNode argument) {
-    if (!is_kind(argument, "call_expression") && !is_kind(argument, "func_literal")) return true;
-    several = first.has_value();
-    if (!first) first = argument;
-    return !several;
+  if (!is(parent, Kind("argument_list"))) return std::nullopt;
+  const bool sole = is_sole_match(parent, current, [](TSNode argument) {
+    return is_any(argument, {Kind("call_expression"), Kind("func_literal")});
   });
-  if (several || !first || !same_node(*first, current)) return std::nullopt;
+  if (!sole) return std::nullopt;
   const std::optional<TSNode> call = ancestors.parent_of(parent);
-  if (!call || !is_kind(*call, "call_expression")) return std::nullopt;
+  if (!call || !is(*call, Kind("call_expression"))) return std::nullopt;
   return call;
 }
 
 // The i-th child of a var spec that stands under its `name` field.
 std::optional<TSNode> nth_var_name(TSNode var_spec, std::uint32_t index) {
-  const TSLanguage* language = ts_node_language(var_spec);
-  const TSFieldId name_field = ts_language_field_id_for_name(language, "name", 4);
+  const TSFieldId name_field = compiled_go().id(Field("name").field());
   if (name_field == 0) return std::nullopt;
   std::optional<TSNode> found;
   ScopedCursor cursor(var_spec);
@@ -58,7 +84,7 @@ std::optional<TSNode> nth_var_name(TSNode var_spec, std::uint32_t index) {
 std::optional<std::string> var_spec_name(const Ancestors& ancestors, TSNode list, TSNode current,
                                          std::string_view source) {
   const std::optional<TSNode> var_spec = ancestors.parent_of(list);
-  if (!var_spec || !is_kind(*var_spec, "var_spec")) return std::nullopt;
+  if (!var_spec || !is(*var_spec, Kind("var_spec"))) return std::nullopt;
   const std::optional<std::uint32_t> index = named_position(list, current);
   if (!index) return std::nullopt;
   const std::optional<TSNode> name = nth_var_name(*var_spec, *index);
@@ -71,10 +97,10 @@ std::optional<std::string> var_spec_name(const Ancestors& ancestors, TSNode list
 std::optional<std::string> keyed_name(const Ancestors& ancestors, TSNode element,
                                       std::string_view source) {
   const std::optional<TSNode> keyed = ancestors.parent_of(element);
-  if (!keyed || !is_kind(*keyed, "keyed_element")) return std::nullopt;
-  const std::optional<TSNode> value = field(*keyed, "value");
+  if (!keyed || !is(*keyed, Kind("keyed_element"))) return std::nullopt;
+  const std::optional<TSNode> value = child(*keyed, Field("value"));
   if (!value || !same_node(*value, element)) return std::nullopt;
-  const std::optional<TSNode> key = field(*keyed, "key");
+  const std::optional<TSNode> key = child(*keyed, Field("key"));
   if (!key) return std::nullopt;
   const std::optional<std::string_view> text = node_text(*key, source);
   if (!text) return std::nullopt;
@@ -92,15 +118,15 @@ std::optional<std::string> assigned_name_from(const Ancestors& ancestors, TSNode
   for (;;) {
     const std::optional<TSNode> parent = ancestors.parent_of(current);
     if (!parent) return std::nullopt;
-    if (is_kind(*parent, "argument_list") || is_kind(*parent, "call_expression")) {
+    if (is(*parent, Kind("argument_list")) || is(*parent, Kind("call_expression"))) {
       const std::optional<TSNode> call = call_step(ancestors, *parent, current);
       if (!call) return std::nullopt;
       current = *call;
-    } else if (is_kind(*parent, "parenthesized_expression")) {
+    } else if (is(*parent, Kind("parenthesized_expression"))) {
       current = *parent;
-    } else if (is_kind(*parent, "expression_list")) {
+    } else if (is(*parent, Kind("expression_list"))) {
       return var_spec_name(ancestors, *parent, current, source);
-    } else if (is_kind(*parent, "literal_element")) {
+    } else if (is(*parent, Kind("literal_element"))) {
       return keyed_name(ancestors, *parent, source);
     } else {
       return std::nullopt;
@@ -120,14 +146,14 @@ TSNode anchor_of(const Ancestors& ancestors, TSNode unit, bool follow_calls) {
         continue;
       }
     }
-    if (is_kind(*parent, "expression_list") || is_kind(*parent, "literal_element") ||
-        is_kind(*parent, "keyed_element") || is_kind(*parent, "parenthesized_expression")) {
+    if (is(*parent, Kind("expression_list")) || is(*parent, Kind("literal_element")) ||
+        is(*parent, Kind("keyed_element")) || is(*parent, Kind("parenthesized_expression"))) {
       current = *parent;
-    } else if (is_kind(*parent, "var_spec")) {
+    } else if (is(*parent, Kind("var_spec"))) {
       const std::optional<TSNode> grand = ancestors.parent_of(*parent);
-      if (grand && is_kind(*grand, "var_spec_list")) return *parent;
+      if (grand && is(*grand, Kind("var_spec_list"))) return *parent;
       current = *parent;
-    } else if (is_kind(*parent, "var_declaration")) {
+    } else if (is(*parent, Kind("var_declaration"))) {
       return *parent;
     } else {
       return current;
@@ -143,16 +169,16 @@ struct ReceiverType {
 
 std::optional<ReceiverType> receiver_type(TSNode type, std::string_view source) {
   TSNode base = type;
-  while (is_kind(base, "pointer_type") || is_kind(base, "parenthesized_type")) {
+  while (is(base, Kind("pointer_type")) || is(base, Kind("parenthesized_type"))) {
     if (ts_node_named_child_count(base) == 0) return std::nullopt;
     base = ts_node_named_child(base, 0);
   }
   std::optional<TSNode> name_node;
-  if (is_kind(base, "type_identifier")) {
+  if (is(base, Kind("type_identifier"))) {
     name_node = base;
-  } else if (is_kind(base, "generic_type")) {
-    name_node = field(base, "type");
-    if (!name_node || !is_kind(*name_node, "type_identifier")) return std::nullopt;
+  } else if (is(base, Kind("generic_type"))) {
+    name_node = child(base, Field("type"));
+    if (!name_node || !is(*name_node, Kind("type_identifier"))) return std::nullopt;
   } else {
     return std::nullopt;
   }
@@ -166,7 +192,7 @@ std::optional<TSNode> first_receiver_parameter(TSNode receiver) {
   const std::uint32_t count = ts_node_named_child_count(receiver);
   for (std::uint32_t i = 0; i < count; ++i) {
     const TSNode child = ts_node_named_child(receiver, i);
-    if (is_kind(child, "parameter_declaration")) return child;
+    if (is(child, Kind("parameter_declaration"))) return child;
   }
   return std::nullopt;
 }
@@ -177,43 +203,45 @@ UnitScope function_scope() {
 
 }  // namespace
 
+HookNames GoHooks::names() const {
+  return kNames;
+}
+
 std::optional<std::string_view> GoHooks::normalize_logical_operator(std::string_view op) const {
-  if (op == "&&") return "&&";
-  if (op == "||") return "||";
-  return std::nullopt;
+  return symbolic_logical_operator(op);
 }
 
 bool GoHooks::is_penalized_jump(TSNode jump, std::string_view) const {
   const std::uint32_t count = ts_node_named_child_count(jump);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (is_kind(ts_node_named_child(jump, i), "label_name")) return true;
+    if (is(ts_node_named_child(jump, i), Kind("label_name"))) return true;
   }
   return false;
 }
 
 std::optional<Callee> GoHooks::resolve_callee(TSNode call) const {
-  if (is_kind(call, "type_conversion_expression")) {
-    const std::optional<TSNode> type = field(call, "type");
-    if (!type || !is_kind(*type, "generic_type")) return std::nullopt;
-    const std::optional<TSNode> name = field(*type, "type");
-    if (!name || !is_kind(*name, "type_identifier")) return std::nullopt;
+  if (is(call, Kind("type_conversion_expression"))) {
+    const std::optional<TSNode> type = child(call, Field("type"));
+    if (!type || !is(*type, Kind("generic_type"))) return std::nullopt;
+    const std::optional<TSNode> name = child(*type, Field("type"));
+    if (!name || !is(*name, Kind("type_identifier"))) return std::nullopt;
     return Callee{std::nullopt, *name};
   }
-  const std::optional<TSNode> function = field(call, "function");
+  const std::optional<TSNode> function = child(call, Field("function"));
   if (!function) return std::nullopt;
-  if (is_kind(*function, "identifier")) return Callee{std::nullopt, *function};
-  if (!is_kind(*function, "selector_expression")) return std::nullopt;
-  const std::optional<TSNode> name = field(*function, "field");
+  if (is(*function, Kind("identifier"))) return Callee{std::nullopt, *function};
+  if (!is(*function, Kind("selector_expression"))) return std::nullopt;
+  const std::optional<TSNode> name = child(*function, Field("field"));
   if (!name) return std::nullopt;
-  return Callee{field(*function, "operand"), *name};
+  return Callee{child(*function, Field("operand")), *name};
 }
 
 UnitName GoHooks::unit_name(TSNode unit, std::string_view source) const {
-  if (const std::optional<TSNode> name = field(unit, "name")) {
+  if (const std::optional<TSNode> name = child(unit, Field("name"))) {
     if (const std::optional<std::string_view> text = node_text(*name, source)) {
       // Go allows several init and blank functions per file.
       const bool repeatable =
-          *text == "_" || (*text == "init" && is_kind(unit, "function_declaration"));
+          *text == "_" || (*text == "init" && is(unit, Kind("function_declaration")));
       return UnitName{std::string(*text), std::nullopt,
                       repeatable ? NameOrigin::Positional : NameOrigin::Declared};
     }
@@ -223,12 +251,12 @@ UnitName GoHooks::unit_name(TSNode unit, std::string_view source) const {
     return UnitName{std::move(*assigned), std::nullopt, NameOrigin::Assigned};
   }
   const std::optional<TSNode> arguments = ancestors.parent_of(unit);
-  if (arguments && is_kind(*arguments, "argument_list")) {
+  if (arguments && is(*arguments, Kind("argument_list"))) {
     const std::optional<TSNode> call = ancestors.parent_of(*arguments);
     const std::optional<TSNode> function =
-        call && is_kind(*call, "call_expression") ? field(*call, "function") : std::nullopt;
+        call && is(*call, Kind("call_expression")) ? child(*call, Field("function")) : std::nullopt;
     if (function &&
-        (is_kind(*function, "identifier") || is_kind(*function, "selector_expression"))) {
+        (is(*function, Kind("identifier")) || is(*function, Kind("selector_expression")))) {
       const std::optional<std::string_view> text = node_text(*function, source);
       const std::optional<std::uint32_t> position = named_position(*arguments, unit);
       if (text && position) {
@@ -242,18 +270,18 @@ UnitName GoHooks::unit_name(TSNode unit, std::string_view source) const {
 
 UnitScope GoHooks::unit_scope(TSNode unit, std::string_view source,
                               std::optional<std::string_view>) const {
-  const std::optional<TSNode> receiver = field(unit, "receiver");
+  const std::optional<TSNode> receiver = child(unit, Field("receiver"));
   if (!receiver) return function_scope();
   const std::optional<TSNode> parameter = first_receiver_parameter(*receiver);
   if (!parameter) return function_scope();
-  const std::optional<TSNode> type = field(*parameter, "type");
+  const std::optional<TSNode> type = child(*parameter, Field("type"));
   if (!type) return function_scope();
   const std::optional<ReceiverType> named = receiver_type(*type, source);
   if (!named) return function_scope();
 
   std::vector<std::string_view> words = {named->name};
   if (named->base_text != named->name) words.push_back(named->base_text);
-  if (const std::optional<TSNode> variable = field(*parameter, "name")) {
+  if (const std::optional<TSNode> variable = child(*parameter, Field("name"))) {
     const std::optional<std::string_view> text = node_text(*variable, source);
     if (text && *text != "_") words.push_back(*text);
   }
@@ -272,16 +300,13 @@ void GoHooks::suppression_anchors(TSNode unit, std::string_view source,
                                   FunctionRef<void(TSNode)> visit) const {
   // Declarations stand only in the source file (or in an error node), which ends the walk
   // up at once and names nothing: they are their own anchor.
-  if (!is_kind(unit, "func_literal")) {
+  if (!is(unit, Kind("func_literal"))) {
     visit(unit);
     return;
   }
   const Ancestors ancestors(unit);
-  const TSNode anchor = anchor_of(ancestors, unit, false);
-  visit(anchor);
-  if (!assigned_name_from(ancestors, unit, source)) return;
-  const TSNode through_calls = anchor_of(ancestors, unit, true);
-  if (!same_node(through_calls, anchor)) visit(through_calls);
+  visit_anchors([&](bool follow_calls) { return anchor_of(ancestors, unit, follow_calls); },
+                [&] { return assigned_name_from(ancestors, unit, source).has_value(); }, visit);
 }
 
 void GoHooks::if_parts(TSNode node, const CompiledLanguage& compiled,
@@ -295,9 +320,9 @@ void GoHooks::if_parts(TSNode node, const CompiledLanguage& compiled,
       if (id == compiled.consequence_field) {
         emit(IfPart{IfPart::Kind::Consequence, child});
       } else if (id == compiled.alternative_field) {
-        if (is_kind(child, "block")) {
+        if (is(child, Kind("block"))) {
           emit(IfPart{IfPart::Kind::Else, child});
-        } else if (is_kind(child, "if_statement")) {
+        } else if (is(child, Kind("if_statement"))) {
           emit(IfPart{IfPart::Kind::ElseIf, child});
         } else {
           emit(IfPart{IfPart::Kind::Plain, child});

@@ -10,6 +10,7 @@ namespace marlox::go {
 class GoHooks final : public Hooks {
  public:
   std::string_view debug_name() const override { return "GoHooks"; }
+  HookNames names() const override;
 
   std::optional<std::string_view> normalize_logical_operator(std::string_view op) const override;
   bool is_penalized_jump(TSNode jump, std::string_view source) const override;

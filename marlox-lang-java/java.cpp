@@ -11,20 +11,12 @@ constexpr std::array<std::string_view, 1> kExtensions = {"java"};
 
 }  // namespace
 
-constinit const Java JAVA;
-
-ExtensionList Java::extensions() const {
-  return kExtensions;
-}
-
-const CompiledLanguage& Java::compiled() const {
+const CompiledLanguage& compiled_java() {
   static const CompiledLanguage compiled =
       compile_or_stop(SPEC, tree_sitter_java(), "Java spec does not match the linked grammar");
   return compiled;
 }
 
-bool Java::is_generated(std::string_view text) const {
-  return java::is_generated(text);
-}
+constinit const DataDescriptor JAVA("Java", SPEC, kExtensions, compiled_java, is_generated);
 
 }  // namespace marlox::java

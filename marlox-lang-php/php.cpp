@@ -11,16 +11,12 @@ constexpr std::array<std::string_view, 2> kExtensions = {"php", "phtml"};
 
 }  // namespace
 
-constinit const Php PHP;
-
-ExtensionList Php::extensions() const {
-  return kExtensions;
-}
-
-const CompiledLanguage& Php::compiled() const {
+const CompiledLanguage& compiled_php() {
   static const CompiledLanguage compiled =
       compile_or_stop(SPEC, tree_sitter_php(), "PHP spec does not match the linked grammar");
   return compiled;
 }
+
+constinit const DataDescriptor PHP("Php", SPEC, kExtensions, compiled_php);
 
 }  // namespace marlox::php

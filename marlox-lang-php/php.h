@@ -8,15 +8,10 @@ namespace marlox::php {
 
 extern const LanguageSpec SPEC;
 
-// PHP files, parsed with the grammar variant that accepts text around the PHP tags.
-class Php final : public LanguageDescriptor {
- public:
-  std::string_view debug_name() const override { return "Php"; }
-  const LanguageSpec& spec() const override { return SPEC; }
-  ExtensionList extensions() const override;
-  const CompiledLanguage& compiled() const override;
-};
+// The PHP spec compiled against the PHP grammar, once per process.
+const CompiledLanguage& compiled_php();
 
-extern const Php PHP;
+// PHP files, parsed with the grammar variant that accepts text around the PHP tags.
+extern const DataDescriptor PHP;
 
 }  // namespace marlox::php

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,9 +9,35 @@
 #include "marlox-core/naming.h"
 #include "marlox-core/node_query.h"
 #include "marlox-core/utf8.h"
+#include "marlox-lang-php/php.h"
 
 namespace marlox::php {
 namespace {
+
+// The node kinds and field names these hooks ask about, resolved when the
+// language is compiled.
+constexpr std::array<std::string_view, 16> kKinds = {"anonymous_function",
+                                                     "anonymous_function_creation_expression",
+                                                     "argument",
+                                                     "arguments",
+                                                     "array_element_initializer",
+                                                     "arrow_function",
+                                                     "assignment_expression",
+                                                     "expression_statement",
+                                                     "function_call_expression",
+                                                     "function_definition",
+                                                     "integer",
+                                                     "member_call_expression",
+                                                     "method_declaration",
+                                                     "parenthesized_expression",
+                                                     "scoped_call_expression",
+                                                     "variable_name"};
+constexpr std::array<std::string_view, 6> kFields = {"function", "left",  "name",
+                                                     "object",   "right", "scope"};
+constexpr HookNames kNames{kKinds, {}, kFields};
+
+using Kind = DeclaredKind<kNames, one_grammar<compiled_php>>;
+using Field = DeclaredField<kNames, one_grammar<compiled_php>>;
 
 using marlox::same_node;
 
@@ -21,40 +46,24 @@ bool same_node(std::optional<TSNode> a, TSNode b) {
 }
 
 bool is_call(TSNode node) {
-  return is_kind(node, "function_call_expression") || is_kind(node, "member_call_expression") ||
-         is_kind(node, "scoped_call_expression");
+  return is_any(node, {Kind("function_call_expression"), Kind("member_call_expression"),
+                       Kind("scoped_call_expression")});
 }
 
-constexpr std::array<const char*, 8> kFunctionLikeKinds = {"arrow_function",
-                                                           "anonymous_function",
-                                                           "method_declaration",
-                                                           "function_definition",
-                                                           "anonymous_function_creation_expression",
-                                                           "member_call_expression",
-                                                           "scoped_call_expression",
-                                                           "function_call_expression"};
+constexpr std::initializer_list<Kind> kFunctionLikeKinds = {
+    Kind("arrow_function"),
+    Kind("anonymous_function"),
+    Kind("method_declaration"),
+    Kind("function_definition"),
+    Kind("anonymous_function_creation_expression"),
+    Kind("member_call_expression"),
+    Kind("scoped_call_expression"),
+    Kind("function_call_expression")};
 
 // An argument whose value is a function or a call.
 bool is_function_like_argument(TSNode node) {
-  if (!is_kind(node, "argument") || ts_node_named_child_count(node) == 0) return false;
-  const TSNode value = ts_node_named_child(node, 0);
-  for (const char* kind : kFunctionLikeKinds) {
-    if (is_kind(value, kind)) return true;
-  }
-  return false;
-}
-
-// Whether `argument` is the one function-like argument of its argument list.
-bool is_only_function_like_argument(TSNode arguments, TSNode argument) {
-  std::optional<TSNode> first;
-  bool several = false;
-  for_each_named_child(arguments, [&](TSNode candidate) {
-    if (!is_function_like_argument(candidate)) return true;
-    several = first.has_value();
-    if (!first) first = candidate;
-    return !several;
-  });
-  return !several && same_node(first, argument);
+  if (!is(node, Kind("argument")) || ts_node_named_child_count(node) == 0) return false;
+  return is_any(ts_node_named_child(node, 0), kFunctionLikeKinds);
 }
 
 // The call that hands a binding through to `current`: an immediately invoked closure, or
@@ -62,25 +71,25 @@ bool is_only_function_like_argument(TSNode arguments, TSNode argument) {
 std::optional<TSNode> pass_through(const Ancestors& ancestors, TSNode current) {
   const std::optional<TSNode> parent = ancestors.parent_of(current);
   if (!parent) return std::nullopt;
-  if (is_kind(*parent, "function_call_expression")) {
-    if (same_node(field(*parent, "function"), current)) return parent;
+  if (is(*parent, Kind("function_call_expression"))) {
+    if (same_node(child(*parent, Field("function")), current)) return parent;
     return std::nullopt;
   }
-  if (!is_kind(*parent, "argument")) return std::nullopt;
+  if (!is(*parent, Kind("argument"))) return std::nullopt;
   const std::optional<TSNode> arguments = ancestors.parent_of(*parent);
-  if (!arguments || !is_kind(*arguments, "arguments")) return std::nullopt;
-  if (!is_only_function_like_argument(*arguments, *parent)) return std::nullopt;
+  if (!arguments || !is(*arguments, Kind("arguments"))) return std::nullopt;
+  if (!is_sole_match(*arguments, *parent, &is_function_like_argument)) return std::nullopt;
   const std::optional<TSNode> call = ancestors.parent_of(*arguments);
   if (!call || !is_call(*call)) return std::nullopt;
   return call;
 }
 
 std::optional<std::string> assigned_target_name(TSNode assignment, std::string_view source) {
-  const std::optional<TSNode> left = field(assignment, "left");
+  const std::optional<TSNode> left = child(assignment, Field("left"));
   if (!left) return std::nullopt;
   const std::optional<std::string_view> text = node_text(*left, source);
   if (!text) return std::nullopt;
-  if (!is_kind(*left, "variable_name")) return compact(*text);
+  if (!is(*left, Kind("variable_name"))) return compact(*text);
   std::string_view name = *text;
   while (!name.empty() && name.front() == '$') name.remove_prefix(1);
   return std::string(name);
@@ -100,16 +109,16 @@ std::optional<std::string> assignment_context_name_from(const Ancestors& ancesto
   for (;;) {
     const std::optional<TSNode> parent = ancestors.parent_of(current);
     if (!parent) return std::nullopt;
-    if (is_kind(*parent, "assignment_expression")) {
-      if (!same_node(field(*parent, "right"), current)) return std::nullopt;
+    if (is(*parent, Kind("assignment_expression"))) {
+      if (!same_node(child(*parent, Field("right")), current)) return std::nullopt;
       return assigned_target_name(*parent, source);
     }
-    if (is_kind(*parent, "array_element_initializer")) {
+    if (is(*parent, Kind("array_element_initializer"))) {
       return array_key_name(*parent, current, source);
     }
-    if (is_kind(*parent, "parenthesized_expression")) {
+    if (is(*parent, Kind("parenthesized_expression"))) {
       current = *parent;
-    } else if (is_kind(*parent, "argument") || is_kind(*parent, "function_call_expression")) {
+    } else if (is(*parent, Kind("argument")) || is(*parent, Kind("function_call_expression"))) {
       const std::optional<TSNode> call = pass_through(ancestors, current);
       if (!call) return std::nullopt;
       current = *call;
@@ -123,9 +132,9 @@ std::optional<std::string> assignment_context_name_from(const Ancestors& ancesto
 std::optional<std::string> positional_name(const Ancestors& ancestors, TSNode unit,
                                            std::string_view source) {
   const std::optional<TSNode> argument = ancestors.parent_of(unit);
-  if (!argument || !is_kind(*argument, "argument")) return std::nullopt;
+  if (!argument || !is(*argument, Kind("argument"))) return std::nullopt;
   const std::optional<TSNode> arguments = ancestors.parent_of(*argument);
-  if (!arguments || !is_kind(*arguments, "arguments")) return std::nullopt;
+  if (!arguments || !is(*arguments, Kind("arguments"))) return std::nullopt;
   const std::optional<TSNode> call = ancestors.parent_of(*arguments);
   if (!call || !is_call(*call)) return std::nullopt;
 
@@ -153,10 +162,11 @@ TSNode anchor_statement(const Ancestors& ancestors, TSNode unit, bool follow_cal
         continue;
       }
     }
-    if (is_kind(*parent, "argument")) return *parent;
-    const bool transparent =
-        is_kind(*parent, "expression_statement") || is_kind(*parent, "parenthesized_expression") ||
-        (is_kind(*parent, "assignment_expression") && same_node(field(*parent, "right"), current));
+    if (is(*parent, Kind("argument"))) return *parent;
+    const bool transparent = is(*parent, Kind("expression_statement")) ||
+                             is(*parent, Kind("parenthesized_expression")) ||
+                             (is(*parent, Kind("assignment_expression")) &&
+                              same_node(child(*parent, Field("right")), current));
     if (!transparent) return current;
     current = *parent;
   }
@@ -177,9 +187,14 @@ std::optional<std::uint32_t> decimal_level(std::string_view text) {
 
 }  // namespace
 
+HookNames PhpHooks::names() const {
+  return kNames;
+}
+
 std::optional<std::string_view> PhpHooks::normalize_logical_operator(std::string_view op) const {
-  if (op == "&&") return "&&";
-  if (op == "||") return "||";
+  if (const std::optional<std::string_view> symbolic = symbolic_logical_operator(op)) {
+    return symbolic;
+  }
   constexpr std::size_t kLongest = 3;
   if (op.size() > kLongest) return std::nullopt;
   std::string lower(op);
@@ -195,7 +210,7 @@ std::optional<std::string_view> PhpHooks::normalize_logical_operator(std::string
 bool PhpHooks::is_penalized_jump(TSNode jump, std::string_view source) const {
   if (ts_node_named_child_count(jump) == 0) return false;
   const TSNode level = ts_node_named_child(jump, 0);
-  if (!is_kind(level, "integer")) return false;
+  if (!is(level, Kind("integer"))) return false;
   const std::optional<std::string_view> text = node_text(level, source);
   if (!text) return false;
   const std::optional<std::uint32_t> value = decimal_level(*text);
@@ -203,14 +218,15 @@ bool PhpHooks::is_penalized_jump(TSNode jump, std::string_view source) const {
 }
 
 std::optional<Callee> PhpHooks::resolve_callee(TSNode call) const {
-  if (is_kind(call, "member_call_expression") || is_kind(call, "scoped_call_expression")) {
-    const std::optional<TSNode> name = field(call, "name");
+  if (is(call, Kind("member_call_expression")) || is(call, Kind("scoped_call_expression"))) {
+    const std::optional<TSNode> name = child(call, Field("name"));
     if (!name) return std::nullopt;
-    const char* receiver = is_kind(call, "member_call_expression") ? "object" : "scope";
-    return Callee{field(call, receiver), *name};
+    const Field receiver =
+        is(call, Kind("member_call_expression")) ? Field("object") : Field("scope");
+    return Callee{child(call, receiver), *name};
   }
-  if (is_kind(call, "function_call_expression")) {
-    const std::optional<TSNode> function = field(call, "function");
+  if (is(call, Kind("function_call_expression"))) {
+    const std::optional<TSNode> function = child(call, Field("function"));
     if (!function) return std::nullopt;
     return Callee{std::nullopt, *function};
   }
@@ -218,7 +234,7 @@ std::optional<Callee> PhpHooks::resolve_callee(TSNode call) const {
 }
 
 UnitName PhpHooks::unit_name(TSNode unit, std::string_view source) const {
-  if (const std::optional<TSNode> name = field(unit, "name")) {
+  if (const std::optional<TSNode> name = child(unit, Field("name"))) {
     if (const std::optional<std::string_view> text = node_text(*name, source)) {
       return UnitName{std::string(*text), std::nullopt, NameOrigin::Declared};
     }
@@ -239,7 +255,7 @@ UnitScope PhpHooks::unit_scope(TSNode, std::string_view, std::optional<std::stri
 
 std::optional<std::string> PhpHooks::container_name(TSNode container,
                                                     std::string_view source) const {
-  const std::optional<TSNode> name = field(container, "name");
+  const std::optional<TSNode> name = child(container, Field("name"));
   if (!name) return std::nullopt;
   const std::optional<std::string_view> text = node_text(*name, source);
   if (!text) return std::nullopt;
@@ -249,11 +265,9 @@ std::optional<std::string> PhpHooks::container_name(TSNode container,
 void PhpHooks::suppression_anchors(TSNode unit, std::string_view source,
                                    FunctionRef<void(TSNode)> visit) const {
   const Ancestors ancestors(unit);
-  const TSNode anchor = anchor_statement(ancestors, unit, false);
-  visit(anchor);
-  if (!assignment_context_name_from(ancestors, unit, source)) return;
-  const TSNode through_calls = anchor_statement(ancestors, unit, true);
-  if (!same_node(through_calls, anchor)) visit(through_calls);
+  visit_anchors([&](bool follow_calls) { return anchor_statement(ancestors, unit, follow_calls); },
+                [&] { return assignment_context_name_from(ancestors, unit, source).has_value(); },
+                visit);
 }
 
 std::optional<std::string> assignment_context_name(TSNode unit, std::string_view source) {

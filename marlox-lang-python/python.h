@@ -8,16 +8,10 @@ namespace marlox::python {
 
 extern const LanguageSpec SPEC;
 
-class Python final : public LanguageDescriptor {
- public:
-  std::string_view debug_name() const override { return "Python"; }
-  const LanguageSpec& spec() const override { return SPEC; }
-  ExtensionList extensions() const override;
-  const CompiledLanguage& compiled() const override;
-  bool is_generated(std::string_view text) const override;
-};
+// The Python spec compiled against the Python grammar, once per process.
+const CompiledLanguage& compiled_python();
 
-extern const Python PYTHON;
+extern const DataDescriptor PYTHON;
 
 // Whether the file's leading comment block says both "generated" and "do not edit".
 bool is_generated(std::string_view text);

@@ -1,6 +1,6 @@
 #include "marlox-lang-python/python_hooks.h"
 
-#include <cstring>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -9,17 +9,45 @@
 #include "marlox-core/node_query.h"
 #include "marlox-core/utf8.h"
 #include "marlox-core/walk.h"
+#include "marlox-lang-python/python.h"
 
 namespace marlox::python {
 namespace {
 
+// The node kinds, tokens and field names these hooks ask about, resolved when the
+// language is compiled.
+constexpr std::array<std::string_view, 18> kKinds = {"argument_list",
+                                                     "assignment",
+                                                     "attribute",
+                                                     "block",
+                                                     "call",
+                                                     "comment",
+                                                     "concatenated_string",
+                                                     "conditional_expression",
+                                                     "decorated_definition",
+                                                     "decorator",
+                                                     "ellipsis",
+                                                     "expression_statement",
+                                                     "identifier",
+                                                     "keyword_argument",
+                                                     "lambda",
+                                                     "module",
+                                                     "parenthesized_expression",
+                                                     "string"};
+constexpr std::array<std::string_view, 7> kFields = {"attribute", "function", "left", "name",
+                                                     "object",    "right",    "value"};
+constexpr std::array<std::string_view, 1> kTokens = {"if"};
+constexpr HookNames kNames{kKinds, kTokens, kFields};
+
+using Kind = DeclaredKind<kNames, one_grammar<compiled_python>>;
+using Field = DeclaredField<kNames, one_grammar<compiled_python>>;
+
 constexpr std::string_view kAnonymous = "<anonymous>";
 
-std::optional<std::string_view> field_text(TSNode node, std::string_view name,
-                                           std::string_view source) {
-  const std::optional<TSNode> child = field(node, name);
-  if (!child) return std::nullopt;
-  return node_text(*child, source);
+std::optional<std::string_view> field_text(TSNode node, Field under, std::string_view source) {
+  const std::optional<TSNode> found = child(node, under);
+  if (!found) return std::nullopt;
+  return node_text(*found, source);
 }
 
 std::optional<TSNode> first_named_child(TSNode node) {
@@ -30,26 +58,18 @@ std::optional<TSNode> first_named_child(TSNode node) {
 // ---- Lambda names ----
 
 bool is_lambda_argument(TSNode argument) {
-  if (is_kind(argument, "lambda")) return true;
-  if (!is_kind(argument, "keyword_argument")) return false;
-  const std::optional<TSNode> value = field(argument, "value");
-  return value && is_kind(*value, "lambda");
+  if (is(argument, Kind("lambda"))) return true;
+  if (!is(argument, Kind("keyword_argument"))) return false;
+  const std::optional<TSNode> value = child(argument, Field("value"));
+  return value && is(*value, Kind("lambda"));
 }
 
 // The call an argument hands its binding through: it must be the only lambda argument.
 std::optional<TSNode> call_of_only_lambda(const Ancestors& ancestors, TSNode arguments,
                                           TSNode current) {
-  std::optional<TSNode> first;
-  bool several = false;
-  for_each_named_child(arguments, [&](TSNode argument) {
-    if (!is_lambda_argument(argument)) return true;
-    several = first.has_value();
-    if (!first) first = argument;
-    return !several;
-  });
-  if (several || !first || !same_node(*first, current)) return std::nullopt;
+  if (!is_sole_match(arguments, current, &is_lambda_argument)) return std::nullopt;
   const std::optional<TSNode> call = ancestors.parent_of(arguments);
-  if (!call || !is_kind(*call, "call")) return std::nullopt;
+  if (!call || !is(*call, Kind("call"))) return std::nullopt;
   return call;
 }
 
@@ -60,20 +80,20 @@ std::optional<std::string> assigned_name_from(const Ancestors& ancestors, TSNode
   for (;;) {
     const std::optional<TSNode> parent = ancestors.parent_of(current);
     if (!parent) return std::nullopt;
-    if (is_kind(*parent, "assignment")) {
-      const std::optional<TSNode> right = field(*parent, "right");
+    if (is(*parent, Kind("assignment"))) {
+      const std::optional<TSNode> right = child(*parent, Field("right"));
       if (!right || !same_node(*right, current)) return std::nullopt;
-      const std::optional<std::string_view> left = field_text(*parent, "left", source);
+      const std::optional<std::string_view> left = field_text(*parent, Field("left"), source);
       if (!left) return std::nullopt;
       return compact(*left);
     }
-    if (is_kind(*parent, "parenthesized_expression")) {
+    if (is(*parent, Kind("parenthesized_expression"))) {
       current = *parent;
-    } else if (is_kind(*parent, "keyword_argument")) {
-      const std::optional<TSNode> value = field(*parent, "value");
+    } else if (is(*parent, Kind("keyword_argument"))) {
+      const std::optional<TSNode> value = child(*parent, Field("value"));
       if (!value || !same_node(*value, current)) return std::nullopt;
       current = *parent;
-    } else if (is_kind(*parent, "argument_list")) {
+    } else if (is(*parent, Kind("argument_list"))) {
       const std::optional<TSNode> call = call_of_only_lambda(ancestors, *parent, current);
       if (!call) return std::nullopt;
       current = *call;
@@ -92,7 +112,7 @@ std::optional<std::uint32_t> argument_position(TSNode parent, TSNode child) {
       position = index;
       return false;
     }
-    if (!is_kind(candidate, "comment")) ++index;
+    if (!is(candidate, Kind("comment"))) ++index;
     return true;
   });
   return position;
@@ -104,13 +124,13 @@ std::optional<std::string> positional_name(const Ancestors& ancestors, TSNode la
                                            std::string_view source) {
   TSNode subject = lambda;
   std::optional<TSNode> parent = ancestors.parent_of(subject);
-  if (parent && is_kind(*parent, "keyword_argument")) {
+  if (parent && is(*parent, Kind("keyword_argument"))) {
     subject = *parent;
     parent = ancestors.parent_of(subject);
   }
-  if (!parent || !is_kind(*parent, "argument_list")) return std::nullopt;
+  if (!parent || !is(*parent, Kind("argument_list"))) return std::nullopt;
   const std::optional<TSNode> call = ancestors.parent_of(*parent);
-  if (!call || !is_kind(*call, "call")) return std::nullopt;
+  if (!call || !is(*call, Kind("call"))) return std::nullopt;
   const std::uint32_t start = ts_node_start_byte(*call);
   const std::uint32_t end = ts_node_start_byte(*parent);
   if (start > end || end > source.size()) return std::nullopt;
@@ -142,22 +162,23 @@ UnitName lambda_name(TSNode lambda, std::string_view source) {
 std::optional<std::string> decorator_qualifier(TSNode decorator, std::string_view name,
                                                std::string_view source) {
   const std::optional<TSNode> expression = first_named_child(decorator);
-  if (!expression || !is_kind(*expression, "attribute")) return std::nullopt;
-  const std::optional<std::string_view> object = field_text(*expression, "object", source);
+  if (!expression || !is(*expression, Kind("attribute"))) return std::nullopt;
+  const std::optional<std::string_view> object = field_text(*expression, Field("object"), source);
   if (!object || *object != name) return std::nullopt;
-  const std::optional<std::string_view> attribute = field_text(*expression, "attribute", source);
+  const std::optional<std::string_view> attribute =
+      field_text(*expression, Field("attribute"), source);
   if (!attribute) return std::nullopt;
   return "." + std::string(*attribute);
 }
 
 UnitName function_name(TSNode function, std::string_view source) {
-  const std::optional<std::string_view> name = field_text(function, "name", source);
+  const std::optional<std::string_view> name = field_text(function, Field("name"), source);
   if (!name) return UnitName{std::string(kAnonymous), std::nullopt, NameOrigin::Anonymous};
   std::optional<std::string> qualifier;
   const TSNode parent = ts_node_parent(function);
-  if (is_kind(parent, "decorated_definition")) {
+  if (is(parent, Kind("decorated_definition"))) {
     for_each_named_child(parent, [&](TSNode child) {
-      if (is_kind(child, "decorator")) qualifier = decorator_qualifier(child, *name, source);
+      if (is(child, Kind("decorator"))) qualifier = decorator_qualifier(child, *name, source);
       return !qualifier;
     });
   }
@@ -167,23 +188,23 @@ UnitName function_name(TSNode function, std::string_view source) {
 // ---- Bodies ----
 
 bool is_ellipsis_statement(TSNode statement) {
-  if (is_kind(statement, "ellipsis")) return true;
-  if (!is_kind(statement, "expression_statement")) return false;
+  if (is(statement, Kind("ellipsis"))) return true;
+  if (!is(statement, Kind("expression_statement"))) return false;
   return ts_node_named_child_count(statement) == 1 &&
-         is_kind(ts_node_named_child(statement, 0), "ellipsis");
+         is(ts_node_named_child(statement, 0), Kind("ellipsis"));
 }
 
 bool is_docstring(TSNode statement) {
-  if (!is_kind(statement, "expression_statement") || ts_node_named_child_count(statement) != 1) {
+  if (!is(statement, Kind("expression_statement")) || ts_node_named_child_count(statement) != 1) {
     return false;
   }
   TSNode expression = ts_node_named_child(statement, 0);
-  while (is_kind(expression, "parenthesized_expression")) {
+  while (is(expression, Kind("parenthesized_expression"))) {
     const std::optional<TSNode> inner = first_named_child(expression);
     if (!inner) return false;
     expression = *inner;
   }
-  return is_kind(expression, "string") || is_kind(expression, "concatenated_string");
+  return is(expression, Kind("string")) || is(expression, Kind("concatenated_string"));
 }
 
 // Whether a body holds nothing but an optional docstring, then `...` statements, with
@@ -193,7 +214,7 @@ bool is_stub(TSNode body) {
   Stage stage = Stage::Start;
   bool code = false;
   for_each_named_child(body, [&](TSNode statement) {
-    if (is_kind(statement, "comment")) return true;
+    if (is(statement, Kind("comment"))) return true;
     if (stage == Stage::Start && is_docstring(statement)) {
       stage = Stage::AfterDocstring;
     } else if (is_ellipsis_statement(statement)) {
@@ -213,7 +234,7 @@ TSNode enclosing_statement(const Ancestors& ancestors, TSNode lambda) {
   TSNode current = lambda;
   for (;;) {
     const std::optional<TSNode> parent = ancestors.parent_of(current);
-    if (!parent || is_kind(*parent, "block") || is_kind(*parent, "module")) return current;
+    if (!parent || is(*parent, Kind("block")) || is(*parent, Kind("module"))) return current;
     current = *parent;
   }
 }
@@ -221,10 +242,10 @@ TSNode enclosing_statement(const Ancestors& ancestors, TSNode lambda) {
 // The block whose first statement `node` is, comments aside.
 std::optional<TSNode> block_led_by(const Ancestors& ancestors, TSNode node) {
   const std::optional<TSNode> block = ancestors.parent_of(node);
-  if (!block || !is_kind(*block, "block")) return std::nullopt;
+  if (!block || !is(*block, Kind("block"))) return std::nullopt;
   bool first = false;
   for_each_named_child(*block, [&](TSNode child) {
-    if (is_kind(child, "comment")) return true;
+    if (is(child, Kind("comment"))) return true;
     first = same_node(child, node);
     return false;
   });
@@ -234,6 +255,10 @@ std::optional<TSNode> block_led_by(const Ancestors& ancestors, TSNode node) {
 
 }  // namespace
 
+HookNames PythonHooks::names() const {
+  return kNames;
+}
+
 std::optional<std::string_view> PythonHooks::normalize_logical_operator(std::string_view op) const {
   if (op == "or") return "||";
   if (op == "and") return "&&";
@@ -241,17 +266,17 @@ std::optional<std::string_view> PythonHooks::normalize_logical_operator(std::str
 }
 
 std::optional<Callee> PythonHooks::resolve_callee(TSNode call) const {
-  const std::optional<TSNode> function = field(call, "function");
+  const std::optional<TSNode> function = child(call, Field("function"));
   if (!function) return std::nullopt;
-  if (is_kind(*function, "identifier")) return Callee{std::nullopt, *function};
-  if (!is_kind(*function, "attribute")) return std::nullopt;
-  const std::optional<TSNode> name = field(*function, "attribute");
+  if (is(*function, Kind("identifier"))) return Callee{std::nullopt, *function};
+  if (!is(*function, Kind("attribute"))) return std::nullopt;
+  const std::optional<TSNode> name = child(*function, Field("attribute"));
   if (!name) return std::nullopt;
-  return Callee{field(*function, "object"), *name};
+  return Callee{child(*function, Field("object")), *name};
 }
 
 UnitName PythonHooks::unit_name(TSNode unit, std::string_view source) const {
-  if (is_kind(unit, "lambda")) return lambda_name(unit, source);
+  if (is(unit, Kind("lambda"))) return lambda_name(unit, source);
   return function_name(unit, source);
 }
 
@@ -270,7 +295,7 @@ UnitScope PythonHooks::unit_scope(TSNode, std::string_view,
 
 std::optional<std::string> PythonHooks::container_name(TSNode container,
                                                        std::string_view source) const {
-  const std::optional<std::string_view> name = field_text(container, "name", source);
+  const std::optional<std::string_view> name = field_text(container, Field("name"), source);
   if (!name) return std::nullopt;
   return std::string(*name);
 }
@@ -281,11 +306,11 @@ void PythonHooks::suppression_anchors(TSNode unit, std::string_view source,
   const Ancestors ancestors(unit);
   TSNode definition = unit;
   if (const std::optional<TSNode> parent = ancestors.parent_of(unit);
-      parent && is_kind(*parent, "decorated_definition")) {
+      parent && is(*parent, Kind("decorated_definition"))) {
     visit(*parent);
     definition = *parent;
   }
-  if (is_kind(unit, "lambda") && assigned_name_from(ancestors, unit, source)) {
+  if (is(unit, Kind("lambda")) && assigned_name_from(ancestors, unit, source)) {
     visit(enclosing_statement(ancestors, unit));
   }
   if (const std::optional<TSNode> block = block_led_by(ancestors, definition)) visit(*block);
@@ -315,7 +340,7 @@ std::optional<TSNode> PythonHooks::unit_body(TSNode unit, const CompiledLanguage
 }
 
 bool PythonHooks::is_control_header(TSNode control, TSNode child) const {
-  if (!is_kind(control, "conditional_expression")) return false;
+  if (!is(control, Kind("conditional_expression"))) return false;
   // The condition is what follows the `if` keyword; comments between them are extras.
   std::optional<TSNode> previous;
   ScopedCursor cursor(control);
@@ -323,7 +348,7 @@ bool PythonHooks::is_control_header(TSNode control, TSNode child) const {
   do {
     const TSNode sibling = ts_tree_cursor_current_node(cursor.get());
     if (same_node(sibling, child)) {
-      return previous && !ts_node_is_named(*previous) && is_kind(*previous, "if");
+      return previous && !ts_node_is_named(*previous) && is(*previous, Kind::token("if"));
     }
     if (!ts_node_is_extra(sibling)) previous = sibling;
   } while (ts_tree_cursor_goto_next_sibling(cursor.get()));

@@ -11,6 +11,7 @@ namespace marlox::python {
 class PythonHooks final : public Hooks {
  public:
   std::string_view debug_name() const override { return "PythonHooks"; }
+  HookNames names() const override;
 
   std::optional<std::string_view> normalize_logical_operator(std::string_view op) const override;
   std::optional<Callee> resolve_callee(TSNode call) const override;

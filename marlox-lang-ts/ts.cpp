@@ -27,7 +27,9 @@ const CompiledLanguage& compiled_tsx() {
   return compiled;
 }
 
-constinit const TsDialect TYPESCRIPT(kTypescriptExtensions, compiled_typescript, kDeclarationFiles);
-constinit const TsDialect TSX(kTsxExtensions, compiled_tsx, kMinifiedScripts);
+constinit const DataDescriptor TYPESCRIPT("TsDialect", SPEC, kTypescriptExtensions,
+                                          compiled_typescript, nullptr, kDeclarationFiles);
+constinit const DataDescriptor TSX("TsDialect", SPEC, kTsxExtensions, compiled_tsx, nullptr,
+                                   kMinifiedScripts);
 
 }  // namespace marlox::ts

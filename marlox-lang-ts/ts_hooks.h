@@ -11,6 +11,7 @@ namespace marlox::ts {
 class TsHooks final : public Hooks {
  public:
   std::string_view debug_name() const override { return "TsHooks"; }
+  HookNames names() const override;
 
   std::optional<std::string_view> normalize_logical_operator(std::string_view op) const override;
   bool is_penalized_jump(TSNode jump, std::string_view source) const override;

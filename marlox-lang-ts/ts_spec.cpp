@@ -31,6 +31,8 @@ constexpr std::array<std::string_view, 1> kCalls = {"call_expression"};
 constexpr std::array<std::string_view, 1> kTrivia = {"comment"};
 constexpr std::array<std::string_view, 1> kDecorations = {"decorator"};
 constexpr std::array<std::string_view, 1> kPreamble = {"hash_bang_line"};
+// The TSX grammar lacks the cast `<T>x` that the hooks look through in TypeScript.
+constexpr std::array<std::string_view, 1> kOptional = {"type_assertion"};
 constexpr std::array<std::string_view, 6> kHeaderFields = {"condition", "value", "initializer",
                                                            "increment", "left",  "right"};
 
@@ -66,7 +68,7 @@ constinit const LanguageSpec SPEC{
     .header_fields = kHeaderFields,
     .else_body_field = std::nullopt,
     .hooks = HOOKS,
-    .optional_kinds = {},
+    .optional_kinds = kOptional,
 };
 
 }  // namespace marlox::ts

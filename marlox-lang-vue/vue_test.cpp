@@ -44,7 +44,7 @@ TEST(VueSpec, IsTheTypeScriptTableUnderTheIdVue) {
   EXPECT_EQ(VUE_SPEC.else_body_field, std::nullopt);
   EXPECT_EQ(&VUE_SPEC.hooks, &ts.hooks);
   EXPECT_EQ(VUE_SPEC.hooks.debug_name(), "TsHooks");
-  EXPECT_TRUE(VUE_SPEC.optional_kinds.empty());
+  EXPECT_TRUE(same_names(VUE_SPEC.optional_kinds, ts.optional_kinds));
 }
 
 TEST(VueSpec, CompilesOnceAgainstEachGrammar) {
