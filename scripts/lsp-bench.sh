@@ -10,14 +10,10 @@ build_dir=${MARLOX_BUILD_DIR:-build}
 edits=${MARLOX_LSP_EDITS:-200}
 cmake --build "$build_dir" --parallel 2 --target marlox-lint-lsp marlox-lsp-bench >/dev/null
 
-corpus() {
-  local name=$1
-  if [ -d "bench-corpus-$name" ]; then echo "bench-corpus-$name"; else echo "/work/main/bench-corpus-$name"; fi
-}
 if [ $# -eq 0 ]; then
-  set -- "$(corpus go)/cmd/compile/internal/ssagen/ssa.go" \
-    "$(corpus javascript)/three-0.169.0/package/build/three.module.js" \
-    "$(corpus vue)/vue-multiselect-3.5.0/package/src/Multiselect.vue"
+  set -- bench-corpus-go/cmd/compile/internal/ssagen/ssa.go \
+    bench-corpus-javascript/three-0.169.0/package/build/three.module.js \
+    bench-corpus-vue/vue-multiselect-3.5.0/package/src/Multiselect.vue
 fi
 for file in "$@"; do
   if ! [ -f "$file" ]; then
