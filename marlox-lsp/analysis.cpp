@@ -130,8 +130,8 @@ Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& work
   const Workspace& workspace = *placement->workspace;
   const Domain& domain = workspace.domains[placement->domain];
   ParseNotes parse_notes{domain.parse_warnings, {}};
-  std::vector<Unit> units = score_document(document, parsers, domain.toplevel,
-                                           placement->display, analysis.warnings, parse_notes);
+  std::vector<Unit> units = score_document(document, parsers, domain.toplevel, placement->display,
+                                           analysis.warnings, parse_notes);
   for (const ParseWarning& warning : parse_notes.found) {
     analysis.parse_errors.push_back(
         PlacedNote{warning.line, warning.column, parse_warning_message(warning)});

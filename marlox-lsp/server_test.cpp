@@ -325,7 +325,7 @@ TEST(ServerDiagnostics, BaselinesMarkersAndExcludes) {
   EXPECT_EQ(client.diagnostics(scratch.uri("gen/x.go")), Json::array());
 }
 
-// Code the parser cannot read is an information diagnostic at its first place, on the
+// Code the parser cannot read is an information diagnostic at the place a run names, on the
 // incrementally parsed tree and in a Vue script block alike, unless the domain turns these
 // warnings off.
 TEST(ServerDiagnostics, UnreadableCodeIsInformationAtItsPlace) {
@@ -339,10 +339,9 @@ TEST(ServerDiagnostics, UnreadableCodeIsInformationAtItsPlace) {
     std::string file, language, text;
     Json range;
   };
-  for (const Case& c :
-       {Case{"p.go", "go", broken_go, range(3, 9, 3, 10)},
-        Case{"c.vue", "vue", "<template/>\n<script>\nlet a = (1 +;\n</script>\n",
-             range(2, 12, 2, 13)}}) {
+  for (const Case& c : {Case{"p.go", "go", broken_go, range(3, 1, 3, 2)},
+                        Case{"c.vue", "vue", "<template/>\n<script>\nlet a = (1 +;\n</script>\n",
+                             range(2, 6, 2, 7)}}) {
     client.open(scratch.uri(c.file), c.text, c.language);
     const Json diagnostics = client.diagnostics(scratch.uri(c.file));
     ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
