@@ -2,9 +2,9 @@
 # optimisation over everything, the tree-sitter runtime and the grammars included.
 #
 # MARLOX_LTO: objects carry both GIMPLE and machine code (-ffat-lto-objects). Every
-#   executable the project ships is linked with -flto; the test binaries link the machine
-#   code, so they run the same optimised (and profile-fed) code without one whole-program
-#   optimisation per test binary.
+#   executable the project ships, and every test binary, is linked with -flto, so the tests
+#   run the code users get; build tools link the machine code (a test binary that lists
+#   a library archive twice cannot be linked from machine code: ld pulls its members twice).
 # MARLOX_PGO=generate|use with MARLOX_PGO_DIR: an instrumented build writes its profile to
 #   the directory; a later build in another directory reads it. Object names in the
 #   profile are kept relative to the build directory, so the two trees' profiles match.
@@ -57,7 +57,7 @@ if(MARLOX_STRIP)
   add_link_options(-s)
 endif()
 
-# Links a test binary or a build tool from machine code only (see MARLOX_LTO above).
+# Links a build tool from machine code only (see MARLOX_LTO above).
 function(marlox_no_lto target)
   if(MARLOX_LTO)
     target_link_options(${target} PRIVATE -fno-lto)

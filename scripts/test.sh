@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite twice: on the release
-# build (scripts/release.sh --test: -O3, link-time and profile-guided optimisation, into
-# build-release/, with the Debian package and its checks), then built with
-# AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/ (see
-# scripts/build.sh), where any memory error, leak or undefined behaviour fails the test
-# that meets it. MARLOX_SANITIZE=1 runs only the sanitizer suite; MARLOX_SANITIZE=0 runs
-# only the suite of the quick default build in build/, for iterating on a change.
+# Installs what is missing, builds, and runs the whole test suite twice: built normally
+# into build/, then built with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitize/ (see scripts/build.sh), where any memory error, leak or undefined
+# behaviour fails the test that meets it. MARLOX_SANITIZE=0 runs only the first suite,
+# MARLOX_SANITIZE=1 only the second. The suite on the release build, with the package
+# checks, is scripts/release.sh --test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -31,5 +30,5 @@ suite() {
 case "${MARLOX_SANITIZE:-}" in
   0) suite 0 ;;
   1) suite 1 ;;
-  *) scripts/release.sh --test && suite 1 ;;
+  *) suite 0 && suite 1 ;;
 esac
