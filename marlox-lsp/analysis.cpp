@@ -88,8 +88,8 @@ std::vector<Unit> score_document(Document& document, Parsers& parsers, bool topl
   }
   note_parse_errors(tree, parse_notes);
   bool too_deep = false;
-  std::vector<Unit> units =
-      analyze_unnumbered(tree, document.text(), compiled, toplevel, true, &too_deep);
+  std::vector<Unit> units = analyze_unnumbered(tree, document.text(), compiled, toplevel, true,
+                                               &too_deep, nullptr, &document.memo());
   if (too_deep) {
     warnings.push_back(display + ": nested deeper than " + std::to_string(kMaxTreeDepth) +
                        " syntax levels or " + std::to_string(kMaxContainerDepth) +

@@ -62,7 +62,7 @@ class Scratch {
 class Client {
  public:
   explicit Client(Settings settings = {})
-      : server_(Outlet{[this](const Json& message) { sent_.push_back(message); },
+      : server_(Outlet{[this](std::string_view message) { sent_.push_back(Json::parse(message)); },
                        [this](std::string_view line) { log_.emplace_back(line); }},
                 settings) {
     settings_ = settings;
