@@ -8,6 +8,7 @@
 #include "marlox-core/walk.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/report.h"
+#include "marlox-lint/unused_markers.h"
 
 namespace marlox::lsp {
 
@@ -65,6 +66,12 @@ struct ParseNotes {
   std::vector<ParseWarning> found;
 };
 
+// The marker comments that no unit took up, when the domain reports unused markers.
+struct StrayNotes {
+  bool wanted = false;
+  std::vector<StrayMarker> found;
+};
+
 void note_parse_errors(const TSTree* tree, ParseNotes& notes) {
   if (!notes.wanted) return;
   if (auto found = find_parse_errors(ts_tree_root_node(tree))) {
@@ -74,11 +81,12 @@ void note_parse_errors(const TSTree* tree, ParseNotes& notes) {
 
 std::vector<Unit> score_document(Document& document, Parsers& parsers, bool toplevel,
                                  const std::string& display, std::vector<std::string>& warnings,
-                                 ParseNotes& parse_notes) {
+                                 ParseNotes& parse_notes, StrayNotes& strays) {
   const LanguageDescriptor& language = document.language();
+  std::vector<StrayMarker>* stray_sink = strays.wanted ? &strays.found : nullptr;
   if (!document.whole_text()) {
     return score_source(parsers, language, document.text(), toplevel, display, warnings, true,
-                        nullptr, parse_notes.wanted ? &parse_notes.found : nullptr);
+                        stray_sink, parse_notes.wanted ? &parse_notes.found : nullptr);
   }
   const CompiledLanguage& compiled = language.compiled();
   const TSTree* tree = document.tree(parsers.get(compiled));
@@ -89,7 +97,7 @@ std::vector<Unit> score_document(Document& document, Parsers& parsers, bool topl
   note_parse_errors(tree, parse_notes);
   bool too_deep = false;
   std::vector<Unit> units = analyze_unnumbered(tree, document.text(), compiled, toplevel, true,
-                                               &too_deep, nullptr, &document.memo());
+                                               &too_deep, stray_sink, &document.memo());
   if (too_deep) {
     warnings.push_back(display + ": nested deeper than " + std::to_string(kMaxTreeDepth) +
                        " syntax levels or " + std::to_string(kMaxContainerDepth) +
@@ -118,6 +126,39 @@ JudgedUnit judge(Located finding, const Workspace& workspace, const BaselineMap&
   return judged;
 }
 
+// The run's warnings about markers that suppress nothing, for the units of `analysis` and
+// the stray marker comments.
+void note_unused_markers(Analysis& analysis, const Placement& placement,
+                         std::vector<StrayMarker>&& strays) {
+  std::vector<Located> marked;
+  std::vector<std::size_t> indexes;
+  for (std::size_t i = 0; i < analysis.units.size(); ++i) {
+    const Located& finding = analysis.units[i].finding;
+    if (finding.unit.suppression.state != SuppressionState::Marked) continue;
+    Located copy{finding.display, finding.key, finding.unit, finding.domain};
+    copy.unit.increments.clear();
+    marked.push_back(std::move(copy));
+    indexes.push_back(i);
+  }
+  std::vector<LocatedMarker> located;
+  for (StrayMarker& marker : strays) {
+    located.push_back(
+        LocatedMarker{placement.display, placement.key, std::move(marker), placement.domain});
+  }
+  for (const UnusedMarker& marker : unused_markers(marked, located, *placement.workspace)) {
+    UnusedNote note{std::nullopt, marker.line, unused_marker_text(marker), marker.strict};
+    if (marker.kind == UnusedKind::not_over_threshold) {
+      for (std::size_t i = 0; i < marked.size(); ++i) {
+        if (marked[i].unit.line == marker.line && qualified_name(marked[i].unit) == marker.unit) {
+          note.unit = indexes[i];
+          break;
+        }
+      }
+    }
+    analysis.unused_markers.push_back(std::move(note));
+  }
+}
+
 }  // namespace
 
 Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& workspaces) {
@@ -130,8 +171,9 @@ Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& work
   const Workspace& workspace = *placement->workspace;
   const Domain& domain = workspace.domains[placement->domain];
   ParseNotes parse_notes{domain.parse_warnings, {}};
+  StrayNotes strays{domain.report_unused_markers, {}};
   std::vector<Unit> units = score_document(document, parsers, domain.toplevel, placement->display,
-                                           analysis.warnings, parse_notes);
+                                           analysis.warnings, parse_notes, strays);
   for (const ParseWarning& warning : parse_notes.found) {
     analysis.parse_errors.push_back(
         PlacedNote{warning.line, warning.column, parse_warning_message(warning)});
@@ -140,6 +182,9 @@ Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& work
   for (Unit& unit : units) {
     Located finding{placement->display, placement->key, std::move(unit), placement->domain};
     analysis.units.push_back(judge(std::move(finding), workspace, baselines));
+  }
+  if (domain.report_unused_markers) {
+    note_unused_markers(analysis, *placement, std::move(strays.found));
   }
   return analysis;
 }

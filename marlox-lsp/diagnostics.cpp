@@ -38,7 +38,8 @@ struct Diagnostic {
   Range range;
   int severity = kInformation;
   std::string_view message;
-  const JudgedUnit* unit = nullptr;  // for a unit's complexity: its code, data and increments
+  std::string_view code;
+  const JudgedUnit* unit = nullptr;  // for a unit's complexity: its data and increments
 };
 
 // Each increment of the unit, at the place that caused it; `uri` is already a JSON string.
@@ -61,8 +62,8 @@ void write_related(JsonText& out, const Document& document, const Unit& unit, st
 void write_diagnostic(JsonText& out, const Diagnostic& diagnostic, const Document& document,
                       std::string_view uri, Encoding encoding) {
   out.open_object();
+  if (!diagnostic.code.empty()) out.key("code").string(diagnostic.code);
   if (diagnostic.unit) {
-    out.key("code").string("complexity");
     out.key("data").open_object().key("unit");
     out.string(qualified_name(diagnostic.unit->finding.unit)).close_object();
   }
@@ -95,28 +96,36 @@ std::string diagnostics(const Document& document, const Analysis& analysis, Enco
   append_json_string(uri, document.uri());
   JsonText out;
   out.open_array();
-  const auto write = [&](const Diagnostic& diagnostic) {
-    write_diagnostic(out, diagnostic, document, uri, encoding);
+  const auto write = [&](const Range& range, int severity, std::string_view message,
+                         std::string_view code = {}, const JudgedUnit* unit = nullptr) {
+    write_diagnostic(out, Diagnostic{range, severity, message, code, unit}, document, uri,
+                     encoding);
   };
-  for (const std::string& error : analysis.errors) write({Range{}, kError, error});
+  for (const std::string& error : analysis.errors) write(Range{}, kError, error);
   // Warnings about the document and the places where its text does not parse are
   // information: they do not fail a run. Messages about the document as a whole stand on
   // its first line.
-  for (const std::string& warning : analysis.warnings) write({Range{}, kInformation, warning});
+  for (const std::string& warning : analysis.warnings) write(Range{}, kInformation, warning);
   for (const PlacedNote& note : analysis.parse_errors) {
     const ByteSpan span = token_span(document, note.line, note.column);
-    write({to_range(document, span, encoding), kInformation, note.message});
+    write(to_range(document, span, encoding), kInformation, note.message);
   }
   for (const JudgedUnit& judged : analysis.units) {
     if (judged.verdict == Verdict::Under || judged.verdict == Verdict::Suppressed) continue;
     const Unit& unit = judged.finding.unit;
     const Range range = to_range(document, name_span(document, unit), encoding);
     if (unit.suppression.state == SuppressionState::MarkedWithoutReason) {
-      write({range, kWarning, missing_reason_message(unit)});
+      write(range, kWarning, missing_reason_message(unit));
     }
     const int severity = judged.verdict == Verdict::Accepted ? kInformation : kError;
     const std::string message = diagnostic_message(judged);
-    write({range, severity, message, &judged});
+    write(range, severity, message, "complexity", &judged);
+  }
+  for (const UnusedNote& note : analysis.unused_markers) {
+    const ByteSpan span = note.unit ? name_span(document, analysis.units[*note.unit].finding.unit)
+                                    : line_span(document, note.line);
+    write(to_range(document, span, encoding), note.strict ? kError : kWarning, note.message,
+          "unused-marker");
   }
   out.close_array();
   return out.take();
