@@ -48,7 +48,11 @@ class Collector {
     const WalkContext context{std::nullopt, compiled_, source_, kToplevelName,   no_scope,
                               true,         cursors_,  depth_,  sink(increments)};
     std::uint32_t score = 0;
-    walk_children(root, 0, context, score);
+    if (memo_) {
+      walk_toplevel_parts(root, context, score, increments);
+    } else {
+      walk_children(root, 0, context, score);
+    }
     if (score == 0) return;
 
     Unit unit;
@@ -70,7 +74,7 @@ class Collector {
 
   // Hands the memo the scores of this analysis, for the next one.
   void keep_scores() {
-    if (memo_) memo_->replace(std::move(scored_));
+    if (memo_) memo_->replace(std::move(scored_), std::move(toplevel_parts_));
   }
 
   // Whether some code lay deeper than the analysis follows and was left unscored.
@@ -173,6 +177,44 @@ class Collector {
     units_.push_back(std::move(unit));
   }
 
+  // As `walk_children` of the root, but each child's part of the score is taken from the
+  // memo where an earlier walk of it is known, and remembered for the next analysis.
+  void walk_toplevel_parts(TSNode root, const WalkContext& context, std::uint32_t& score,
+                           std::vector<Increment>& increments) {
+    if (ts_node_named_child_count(root) == 0) return;
+    const PooledCursor cursor(cursors_, root);
+    TSTreeCursor* c = cursor.get();
+    if (!ts_tree_cursor_goto_first_child(c)) return;
+    do {
+      const TSNode child = ts_tree_cursor_current_node(c);
+      if (!ts_node_is_named(child)) continue;
+      const std::uint32_t depth = depth_.current;
+      const TSPoint start = ts_node_start_point(child);
+      if (ScoreMemo::Entry* kept = memo_->find_toplevel(child, compiled_, depth, explain_)) {
+        score += kept->score;
+        for (Increment& increment : absolute_increments(kept->increments, start)) {
+          increments.push_back(std::move(increment));
+        }
+        toplevel_parts_.push_back(std::move(*kept));
+        continue;
+      }
+      const std::size_t first = increments.size();
+      std::uint32_t part = 0;
+      const bool cut_before = std::exchange(depth_.exceeded, false);
+      walk(child, 0, context, part);
+      const bool cut = depth_.exceeded;
+      depth_.exceeded = cut_before || cut;
+      score += part;
+      if (cut) continue;
+      std::vector<Increment> own(increments.begin() + static_cast<std::ptrdiff_t>(first),
+                                 increments.end());
+      toplevel_parts_.push_back(ScoreMemo::Entry{ts_node_start_byte(child), ts_node_end_byte(child),
+                                                 ts_node_symbol(child), &compiled_, depth, explain_,
+                                                 std::string(), UnitScope{}, part,
+                                                 relative_increments(std::move(own), start)});
+    } while (ts_tree_cursor_goto_next_sibling(c));
+  }
+
   // Walks the body, or takes the score from the memo when an earlier walk of the same unit
   // is known, and remembers the score for the next analysis.
   std::uint32_t score_body(TSNode node, TSNode body, const std::string& name,
@@ -233,7 +275,8 @@ class Collector {
   std::string_view source_;
   bool explain_;
   ScoreMemo* memo_;
-  std::vector<ScoreMemo::Entry> scored_;  // for the memo, in document order
+  std::vector<ScoreMemo::Entry> scored_;          // for the memo, in document order
+  std::vector<ScoreMemo::Entry> toplevel_parts_;  // likewise
   CursorPool cursors_;
   TreeDepth depth_;
   std::vector<Frame> frames_;

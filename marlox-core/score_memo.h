@@ -13,8 +13,9 @@
 
 namespace marlox {
 
-// The body scores of one document's units from its last analysis, kept across edits so that
-// the next analysis walks again only the units an edit reached. A unit's walk reads nothing
+// The body scores of one document's units from its last analysis, and what each child of the
+// root added to the top-level code, kept across edits so that the next analysis walks again
+// only the units and top-level parts an edit reached. A unit's walk reads nothing
 // but the unit's own subtree, its base name, its scope and how deep it stands; the memo
 // keeps each score with the byte range of its unit node, moves the ranges along with the
 // edits of the text, and forgets every unit that an edit or a change of the syntax tree
@@ -22,7 +23,8 @@ namespace marlox {
 // and increments are those a full walk gives. Belongs to one document; one thread.
 class ScoreMemo {
  public:
-  // What a walk of one unit gave, keyed by where its node stands.
+  // What a walk of one unit (or of one child of the root, for the top-level code) gave,
+  // keyed by where its node stands.
   struct Entry {
     std::uint32_t start_byte = 0;
     std::uint32_t end_byte = 0;
@@ -45,20 +47,32 @@ class ScoreMemo {
   // (`ts_tree_get_changed_ranges`). Units that touch one are forgotten.
   void reparsed(std::span<const TSRange> changed);
   // The tree is gone or was parsed from scratch: nothing is kept.
-  void clear() { entries_.clear(); }
+  void clear() {
+    units_.clear();
+    toplevel_.clear();
+  }
 
   // The score of the unit at `node`, if an earlier walk with the same inputs is known. The
   // analysis that asks takes the entry over (see `replace`).
   Entry* find(TSNode node, const CompiledLanguage& compiled, std::uint32_t depth, bool explain,
               const std::string& name, const UnitScope& scope);
+  // Likewise for what the child `node` of the root added to the top-level score.
+  Entry* find_toplevel(TSNode node, const CompiledLanguage& compiled, std::uint32_t depth,
+                       bool explain);
 
   // The entries of one analysis replace those of the last when it ends.
-  void replace(std::vector<Entry>&& entries) { entries_ = std::move(entries); }
+  void replace(std::vector<Entry>&& units, std::vector<Entry>&& toplevel) {
+    units_ = std::move(units);
+    toplevel_ = std::move(toplevel);
+  }
 
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return units_.size() + toplevel_.size(); }
 
  private:
-  std::vector<Entry> entries_;  // in document order; units never nest, so starts increase
+  // Both in document order: units never nest, nor do children of the root, so starts
+  // increase.
+  std::vector<Entry> units_;
+  std::vector<Entry> toplevel_;
 };
 
 // Increments of a unit node that starts at `start`, made relative to it (see `Entry`).
