@@ -126,6 +126,17 @@ JudgedUnit judge(Located finding, const Workspace& workspace, const BaselineMap&
   return judged;
 }
 
+// Which of `marked` the marker sits on.
+std::optional<std::size_t> marked_unit(const std::vector<Located>& marked,
+                                       const UnusedMarker& marker) {
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    if (marked[i].unit.line == marker.line && qualified_name(marked[i].unit) == marker.unit) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
 // The run's warnings about markers that suppress nothing, for the units of `analysis` and
 // the stray marker comments.
 void note_unused_markers(Analysis& analysis, const Placement& placement,
@@ -146,16 +157,12 @@ void note_unused_markers(Analysis& analysis, const Placement& placement,
         LocatedMarker{placement.display, placement.key, std::move(marker), placement.domain});
   }
   for (const UnusedMarker& marker : unused_markers(marked, located, *placement.workspace)) {
-    UnusedNote note{std::nullopt, marker.line, unused_marker_text(marker), marker.strict};
+    std::optional<std::size_t> unit;
     if (marker.kind == UnusedKind::not_over_threshold) {
-      for (std::size_t i = 0; i < marked.size(); ++i) {
-        if (marked[i].unit.line == marker.line && qualified_name(marked[i].unit) == marker.unit) {
-          note.unit = indexes[i];
-          break;
-        }
-      }
+      if (auto found = marked_unit(marked, marker)) unit = indexes[*found];
     }
-    analysis.unused_markers.push_back(std::move(note));
+    analysis.unused_markers.push_back(
+        UnusedNote{unit, marker.line, unused_marker_text(marker), marker.strict});
   }
 }
 
