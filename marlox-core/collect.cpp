@@ -15,8 +15,13 @@ namespace {
 // Finds, names, marks and scores the units of one tree.
 class Collector {
  public:
-  Collector(const CompiledLanguage& compiled, std::string_view source, bool explain)
-      : compiled_(compiled), hooks_(compiled.spec->hooks), source_(source), explain_(explain) {}
+  Collector(const CompiledLanguage& compiled, std::string_view source, bool explain,
+            ScoreMemo* memo)
+      : compiled_(compiled),
+        hooks_(compiled.spec->hooks),
+        source_(source),
+        explain_(explain),
+        memo_(memo) {}
 
   void collect_units(TSNode node, const std::optional<std::string>& path) {
     if (ts_node_named_child_count(node) == 0) return;
@@ -43,7 +48,11 @@ class Collector {
     const WalkContext context{std::nullopt, compiled_, source_, kToplevelName,   no_scope,
                               true,         cursors_,  depth_,  sink(increments)};
     std::uint32_t score = 0;
-    walk_children(root, 0, context, score);
+    if (memo_) {
+      walk_toplevel_parts(root, context, score, increments);
+    } else {
+      walk_children(root, 0, context, score);
+    }
     if (score == 0) return;
 
     Unit unit;
@@ -62,6 +71,11 @@ class Collector {
   }
 
   std::vector<Unit> take_units() { return std::move(units_); }
+
+  // Hands the memo the scores of this analysis, for the next one.
+  void keep_scores() {
+    if (memo_) memo_->replace(std::move(scored_), std::move(toplevel_parts_));
+  }
 
   // Whether some code lay deeper than the analysis follows and was left unscored.
   bool too_deep() const { return depth_.exceeded; }
@@ -147,10 +161,7 @@ class Collector {
     if (finder.hit()) used_.insert(finder.hit()->comment);
 
     std::vector<Increment> increments;
-    const WalkContext context{node,  compiled_, source_, name.name,       scope,
-                              false, cursors_,  depth_,  sink(increments)};
-    std::uint32_t score = 0;
-    walk(*body, 0, context, score);
+    const std::uint32_t score = score_body(node, *body, name.name, scope, increments);
 
     Unit unit;
     unit.name = name.name;
@@ -164,6 +175,74 @@ class Collector {
     unit.origin = name.origin;
     unit.increments = in_source_order(std::move(increments));
     units_.push_back(std::move(unit));
+  }
+
+  // As `walk_children` of the root, but each child's part of the score is taken from the
+  // memo where an earlier walk of it is known, and remembered for the next analysis.
+  void walk_toplevel_parts(TSNode root, const WalkContext& context, std::uint32_t& score,
+                           std::vector<Increment>& increments) {
+    if (ts_node_named_child_count(root) == 0) return;
+    const PooledCursor cursor(cursors_, root);
+    TSTreeCursor* c = cursor.get();
+    if (!ts_tree_cursor_goto_first_child(c)) return;
+    do {
+      const TSNode child = ts_tree_cursor_current_node(c);
+      if (!ts_node_is_named(child)) continue;
+      const std::uint32_t depth = depth_.current;
+      const TSPoint start = ts_node_start_point(child);
+      if (ScoreMemo::Entry* kept = memo_->find_toplevel(child, compiled_, depth, explain_)) {
+        score += kept->score;
+        for (Increment& increment : absolute_increments(kept->increments, start)) {
+          increments.push_back(std::move(increment));
+        }
+        toplevel_parts_.push_back(std::move(*kept));
+        continue;
+      }
+      const std::size_t first = increments.size();
+      std::uint32_t part = 0;
+      const bool cut_before = std::exchange(depth_.exceeded, false);
+      walk(child, 0, context, part);
+      const bool cut = depth_.exceeded;
+      depth_.exceeded = cut_before || cut;
+      score += part;
+      if (cut) continue;
+      std::vector<Increment> own(increments.begin() + static_cast<std::ptrdiff_t>(first),
+                                 increments.end());
+      toplevel_parts_.push_back(ScoreMemo::Entry{ts_node_start_byte(child), ts_node_end_byte(child),
+                                                 ts_node_symbol(child), &compiled_, depth, explain_,
+                                                 std::string(), UnitScope{}, part,
+                                                 relative_increments(std::move(own), start)});
+    } while (ts_tree_cursor_goto_next_sibling(c));
+  }
+
+  // Walks the body, or takes the score from the memo when an earlier walk of the same unit
+  // is known, and remembers the score for the next analysis.
+  std::uint32_t score_body(TSNode node, TSNode body, const std::string& name,
+                           const UnitScope& scope, std::vector<Increment>& increments) {
+    const std::uint32_t depth = depth_.current;
+    if (memo_) {
+      if (ScoreMemo::Entry* kept = memo_->find(node, compiled_, depth, explain_, name, scope)) {
+        increments = absolute_increments(kept->increments, ts_node_start_point(node));
+        scored_.push_back(std::move(*kept));
+        return scored_.back().score;
+      }
+    }
+    const WalkContext context{node,     compiled_, source_,         name, scope, false,
+                              cursors_, depth_,    sink(increments)};
+    std::uint32_t score = 0;
+    const bool cut_before = std::exchange(depth_.exceeded, false);
+    walk(body, 0, context, score);
+    const bool cut = depth_.exceeded;
+    depth_.exceeded = cut_before || cut;
+    if (memo_ && !cut) remember(node, depth, name, scope, score, increments);
+    return score;
+  }
+
+  void remember(TSNode node, std::uint32_t depth, const std::string& name, const UnitScope& scope,
+                std::uint32_t score, const std::vector<Increment>& increments) {
+    scored_.push_back(ScoreMemo::Entry{
+        ts_node_start_byte(node), ts_node_end_byte(node), ts_node_symbol(node), &compiled_, depth,
+        explain_, name, scope, score, relative_increments(increments, ts_node_start_point(node))});
   }
 
   // Where a walk records its increments: nowhere unless explaining.
@@ -195,6 +274,9 @@ class Collector {
   const Hooks& hooks_;
   std::string_view source_;
   bool explain_;
+  ScoreMemo* memo_;
+  std::vector<ScoreMemo::Entry> scored_;          // for the memo, in document order
+  std::vector<ScoreMemo::Entry> toplevel_parts_;  // likewise
   CursorPool cursors_;
   TreeDepth depth_;
   std::vector<Frame> frames_;
@@ -216,12 +298,14 @@ std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
 
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
                                      const CompiledLanguage& compiled, bool toplevel, bool explain,
-                                     bool* too_deep, std::vector<StrayMarker>* strays) {
-  Collector collector(compiled, source, explain);
+                                     bool* too_deep, std::vector<StrayMarker>* strays,
+                                     ScoreMemo* memo) {
+  Collector collector(compiled, source, explain, memo);
   collector.collect_units(ts_tree_root_node(tree), std::nullopt);
   if (toplevel) collector.add_toplevel(tree);
   if (too_deep) *too_deep = collector.too_deep();
   if (strays) *strays = collector.stray_markers(tree);
+  collector.keep_scores();
   return collector.take_units();
 }
 

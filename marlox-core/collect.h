@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "marlox-core/score_memo.h"
 #include "marlox-core/spec.h"
 #include "marlox-core/suppression.h"
 #include "marlox-core/unit.h"
@@ -28,11 +29,14 @@ std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
 // As `analyze`, but repeated names are left unnumbered: for a caller that joins the records
 // of several parses of one file and then numbers the whole list once with `disambiguate`.
 // `too_deep`, when given, tells whether the tree went deeper than `kMaxTreeDepth`, so that
-// the code below that depth went unscored.
+// the code below that depth went unscored. With `memo`, the units an earlier analysis of
+// the same document already walked, and that no edit since reached, take their scores from
+// it instead of a walk, with the same result; the memo then holds this analysis's units.
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
                                      const CompiledLanguage& compiled, bool toplevel,
                                      bool explain = false, bool* too_deep = nullptr,
-                                     std::vector<StrayMarker>* strays = nullptr);
+                                     std::vector<StrayMarker>* strays = nullptr,
+                                     ScoreMemo* memo = nullptr);
 
 // Numbers repeated Positional and Anonymous names per (container, name): x, x~2, x~3.
 void disambiguate(std::vector<Unit>& units);

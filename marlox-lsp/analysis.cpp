@@ -8,6 +8,7 @@
 #include "marlox-core/walk.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/report.h"
+#include "marlox-lint/unused_markers.h"
 
 namespace marlox::lsp {
 
@@ -65,6 +66,12 @@ struct ParseNotes {
   std::vector<ParseWarning> found;
 };
 
+// The marker comments that no unit took up, when the domain reports unused markers.
+struct StrayNotes {
+  bool wanted = false;
+  std::vector<StrayMarker> found;
+};
+
 void note_parse_errors(const TSTree* tree, ParseNotes& notes) {
   if (!notes.wanted) return;
   if (auto found = find_parse_errors(ts_tree_root_node(tree))) {
@@ -74,11 +81,12 @@ void note_parse_errors(const TSTree* tree, ParseNotes& notes) {
 
 std::vector<Unit> score_document(Document& document, Parsers& parsers, bool toplevel,
                                  const std::string& display, std::vector<std::string>& warnings,
-                                 ParseNotes& parse_notes) {
+                                 ParseNotes& parse_notes, StrayNotes& strays) {
   const LanguageDescriptor& language = document.language();
+  std::vector<StrayMarker>* stray_sink = strays.wanted ? &strays.found : nullptr;
   if (!document.whole_text()) {
     return score_source(parsers, language, document.text(), toplevel, display, warnings, true,
-                        nullptr, parse_notes.wanted ? &parse_notes.found : nullptr);
+                        stray_sink, parse_notes.wanted ? &parse_notes.found : nullptr);
   }
   const CompiledLanguage& compiled = language.compiled();
   const TSTree* tree = document.tree(parsers.get(compiled));
@@ -88,8 +96,8 @@ std::vector<Unit> score_document(Document& document, Parsers& parsers, bool topl
   }
   note_parse_errors(tree, parse_notes);
   bool too_deep = false;
-  std::vector<Unit> units =
-      analyze_unnumbered(tree, document.text(), compiled, toplevel, true, &too_deep);
+  std::vector<Unit> units = analyze_unnumbered(tree, document.text(), compiled, toplevel, true,
+                                               &too_deep, stray_sink, &document.memo());
   if (too_deep) {
     warnings.push_back(display + ": nested deeper than " + std::to_string(kMaxTreeDepth) +
                        " syntax levels or " + std::to_string(kMaxContainerDepth) +
@@ -118,6 +126,46 @@ JudgedUnit judge(Located finding, const Workspace& workspace, const BaselineMap&
   return judged;
 }
 
+// Which of `marked` the marker sits on.
+std::optional<std::size_t> marked_unit(const std::vector<Located>& marked,
+                                       const UnusedMarker& marker) {
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    if (marked[i].unit.line == marker.line && qualified_name(marked[i].unit) == marker.unit) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// The run's warnings about markers that suppress nothing, for the units of `analysis` and
+// the stray marker comments.
+void note_unused_markers(Analysis& analysis, const Placement& placement,
+                         std::vector<StrayMarker>&& strays) {
+  std::vector<Located> marked;
+  std::vector<std::size_t> indexes;
+  for (std::size_t i = 0; i < analysis.units.size(); ++i) {
+    const Located& finding = analysis.units[i].finding;
+    if (finding.unit.suppression.state != SuppressionState::Marked) continue;
+    Located copy{finding.display, finding.key, finding.unit, finding.domain};
+    copy.unit.increments.clear();
+    marked.push_back(std::move(copy));
+    indexes.push_back(i);
+  }
+  std::vector<LocatedMarker> located;
+  for (StrayMarker& marker : strays) {
+    located.push_back(
+        LocatedMarker{placement.display, placement.key, std::move(marker), placement.domain});
+  }
+  for (const UnusedMarker& marker : unused_markers(marked, located, *placement.workspace)) {
+    std::optional<std::size_t> unit;
+    if (marker.kind == UnusedKind::not_over_threshold) {
+      if (auto found = marked_unit(marked, marker)) unit = indexes[*found];
+    }
+    analysis.unused_markers.push_back(
+        UnusedNote{unit, marker.line, unused_marker_text(marker), marker.strict});
+  }
+}
+
 }  // namespace
 
 Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& workspaces) {
@@ -130,8 +178,9 @@ Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& work
   const Workspace& workspace = *placement->workspace;
   const Domain& domain = workspace.domains[placement->domain];
   ParseNotes parse_notes{domain.parse_warnings, {}};
+  StrayNotes strays{domain.report_unused_markers, {}};
   std::vector<Unit> units = score_document(document, parsers, domain.toplevel, placement->display,
-                                           analysis.warnings, parse_notes);
+                                           analysis.warnings, parse_notes, strays);
   for (const ParseWarning& warning : parse_notes.found) {
     analysis.parse_errors.push_back(
         PlacedNote{warning.line, warning.column, parse_warning_message(warning)});
@@ -140,6 +189,9 @@ Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& work
   for (Unit& unit : units) {
     Located finding{placement->display, placement->key, std::move(unit), placement->domain};
     analysis.units.push_back(judge(std::move(finding), workspace, baselines));
+  }
+  if (domain.report_unused_markers) {
+    note_unused_markers(analysis, *placement, std::move(strays.found));
   }
   return analysis;
 }

@@ -28,6 +28,15 @@ struct PlacedNote {
   std::string message;
 };
 
+// A marker comment that suppresses nothing, as a run warns about it where the domain
+// reports such markers.
+struct UnusedNote {
+  std::optional<std::size_t> unit;  // the index of the marked unit; else the comment's line
+  std::uint32_t line = 0;           // 1-based
+  std::string message;
+  bool strict = false;  // the domain's baseline is strict: a run fails on it
+};
+
 struct JudgedUnit {
   Located finding;
   std::uint32_t threshold = 0;
@@ -47,6 +56,7 @@ struct Analysis {
   // Where the parser could not read the text (the first place of each parse, with the
   // warning a run prints), unless the domain keeps these warnings quiet.
   std::vector<PlacedNote> parse_errors;
+  std::vector<UnusedNote> unused_markers;
 };
 
 // Scores the document on its own tree (parsed again incrementally after edits) and

@@ -4,6 +4,7 @@
 #include "marlox-core/suppression.h"
 #include "marlox-lint/text_report.h"
 #include "marlox-lsp/features.h"
+#include "marlox-lsp/json_text.h"
 #include "marlox-lsp/unit_places.h"
 
 namespace marlox::lsp {
@@ -19,30 +20,62 @@ std::string missing_reason_message(const Unit& unit) {
          ": why this has to stay complex` \u2014 ignoring it and reporting " + qualified_name(unit);
 }
 
-Json diagnostic(const Range& range, int severity, const std::string& message) {
-  return Json{
-      {"range", to_json(range)}, {"severity", severity}, {"source", kSource}, {"message", message}};
+void write_position(JsonText& out, Position position) {
+  out.open_object().key("character").number(position.character);
+  out.key("line").number(position.line).close_object();
 }
 
-// Each increment of the unit, at the place that caused it.
-Json related(const Document& document, const Unit& unit, Encoding encoding) {
-  Json list = Json::array();
+void write_range(JsonText& out, const Range& range) {
+  out.open_object().key("end");
+  write_position(out, range.end);
+  out.key("start");
+  write_position(out, range.start);
+  out.close_object();
+}
+
+// One diagnostic; its members in the order of the protocol's other messages (by name).
+struct Diagnostic {
+  Range range;
+  int severity = kInformation;
+  std::string_view message;
+  std::string_view code;
+  const JudgedUnit* unit = nullptr;  // for a unit's complexity: its data and increments
+};
+
+// Each increment of the unit, at the place that caused it; `uri` is already a JSON string.
+void write_related(JsonText& out, const Document& document, const Unit& unit, std::string_view uri,
+                   Encoding encoding) {
+  out.key("relatedInformation").open_array();
   for (const Increment& increment : unit.increments) {
     std::string message =
         "+" + std::to_string(increment.increment) + " " + increment_cause(increment);
     if (increment.nesting > 0) message += " (nesting " + std::to_string(increment.nesting) + ")";
     const ByteSpan span = token_span(document, increment.line, increment.column);
-    list.push_back(
-        Json{{"location",
-              {{"uri", document.uri()}, {"range", to_json(to_range(document, span, encoding))}}},
-             {"message", message}});
+    out.open_object().key("location").open_object().key("range");
+    write_range(out, to_range(document, span, encoding));
+    out.key("uri").raw(uri).close_object();
+    out.key("message").string(message).close_object();
   }
-  return list;
+  out.close_array();
 }
 
-// A message about the document as a whole, shown on its first line.
-Json document_note(int severity, const std::string& message) {
-  return diagnostic(Range{}, severity, message);
+void write_diagnostic(JsonText& out, const Diagnostic& diagnostic, const Document& document,
+                      std::string_view uri, Encoding encoding) {
+  out.open_object();
+  if (!diagnostic.code.empty()) out.key("code").string(diagnostic.code);
+  if (diagnostic.unit) {
+    out.key("data").open_object().key("unit");
+    out.string(qualified_name(diagnostic.unit->finding.unit)).close_object();
+  }
+  out.key("message").string(diagnostic.message);
+  out.key("range");
+  write_range(out, diagnostic.range);
+  if (diagnostic.unit && !diagnostic.unit->finding.unit.increments.empty()) {
+    write_related(out, document, diagnostic.unit->finding.unit, uri, encoding);
+  }
+  out.key("severity").number(diagnostic.severity);
+  out.key("source").string(kSource);
+  out.close_object();
 }
 
 }  // namespace
@@ -58,33 +91,44 @@ std::string diagnostic_message(const JudgedUnit& unit) {
   return message;
 }
 
-Json diagnostics(const Document& document, const Analysis& analysis, Encoding encoding) {
-  Json list = Json::array();
-  for (const std::string& error : analysis.errors) list.push_back(document_note(kError, error));
+std::string diagnostics(const Document& document, const Analysis& analysis, Encoding encoding) {
+  std::string uri;
+  append_json_string(uri, document.uri());
+  JsonText out;
+  out.open_array();
+  const auto write = [&](const Range& range, int severity, std::string_view message,
+                         std::string_view code = {}, const JudgedUnit* unit = nullptr) {
+    write_diagnostic(out, Diagnostic{range, severity, message, code, unit}, document, uri,
+                     encoding);
+  };
+  for (const std::string& error : analysis.errors) write(Range{}, kError, error);
   // Warnings about the document and the places where its text does not parse are
-  // information: they do not fail a run.
-  for (const std::string& warning : analysis.warnings) {
-    list.push_back(document_note(kInformation, warning));
-  }
+  // information: they do not fail a run. Messages about the document as a whole stand on
+  // its first line.
+  for (const std::string& warning : analysis.warnings) write(Range{}, kInformation, warning);
   for (const PlacedNote& note : analysis.parse_errors) {
     const ByteSpan span = token_span(document, note.line, note.column);
-    list.push_back(diagnostic(to_range(document, span, encoding), kInformation, note.message));
+    write(to_range(document, span, encoding), kInformation, note.message);
   }
   for (const JudgedUnit& judged : analysis.units) {
     if (judged.verdict == Verdict::Under || judged.verdict == Verdict::Suppressed) continue;
     const Unit& unit = judged.finding.unit;
     const Range range = to_range(document, name_span(document, unit), encoding);
     if (unit.suppression.state == SuppressionState::MarkedWithoutReason) {
-      list.push_back(diagnostic(range, kWarning, missing_reason_message(unit)));
+      write(range, kWarning, missing_reason_message(unit));
     }
     const int severity = judged.verdict == Verdict::Accepted ? kInformation : kError;
-    Json item = diagnostic(range, severity, diagnostic_message(judged));
-    item["code"] = "complexity";
-    item["data"] = Json{{"unit", qualified_name(unit)}};
-    if (!unit.increments.empty()) item["relatedInformation"] = related(document, unit, encoding);
-    list.push_back(std::move(item));
+    const std::string message = diagnostic_message(judged);
+    write(range, severity, message, "complexity", &judged);
   }
-  return list;
+  for (const UnusedNote& note : analysis.unused_markers) {
+    const ByteSpan span = note.unit ? name_span(document, analysis.units[*note.unit].finding.unit)
+                                    : line_span(document, note.line);
+    write(to_range(document, span, encoding), note.strict ? kError : kWarning, note.message,
+          "unused-marker");
+  }
+  out.close_array();
+  return out.take();
 }
 
 }  // namespace marlox::lsp

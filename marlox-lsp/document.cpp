@@ -1,6 +1,7 @@
 #include "marlox-lsp/document.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -41,6 +42,7 @@ void Document::change(const Change& change, Encoding encoding) {
     text_ = change.text;
     lines_ = LineIndex(text_);
     tree_.reset();
+    memo_.clear();
     stale_ = true;
     return;
   }
@@ -62,6 +64,7 @@ void Document::replace(std::size_t start, std::size_t end, std::string_view text
         end_point(start_point, text),
     };
     ts_tree_edit(tree_.get(), &edit);
+    memo_.edit(edit);
   }
   text_.replace(start, end - start, text);
   lines_ = LineIndex(text_);
@@ -73,12 +76,25 @@ const TSTree* Document::tree(TSParser* parser) {
   stale_ = false;
   if (text_.size() > std::numeric_limits<std::uint32_t>::max()) {
     tree_.reset();
+    memo_.clear();
     return nullptr;
   }
   ts_parser_set_included_ranges(parser, nullptr, 0);
   Parsed parsed = reparse_within(parser, tree_.get(), text_, parse_budget(text_.size()));
+  forget_changed(parsed.tree.get());
   tree_ = std::move(parsed.tree);
   return tree_.get();
+}
+
+void Document::forget_changed(const TSTree* parsed) {
+  if (!tree_ || !parsed) {
+    memo_.clear();
+    return;
+  }
+  std::uint32_t count = 0;
+  TSRange* changed = ts_tree_get_changed_ranges(tree_.get(), parsed, &count);
+  memo_.reparsed(std::span<const TSRange>(changed, count));
+  std::free(changed);
 }
 
 }  // namespace marlox::lsp

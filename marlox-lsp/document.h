@@ -10,6 +10,7 @@
 
 #include "marlox-core/descriptor.h"
 #include "marlox-core/parse.h"
+#include "marlox-core/score_memo.h"
 #include "marlox-lsp/position.h"
 
 namespace marlox::lsp {
@@ -54,9 +55,13 @@ class Document {
   // Whether the language parses the whole text as one tree (all but Vue, whose script
   // blocks are extracted and parsed afresh on each analysis).
   bool whole_text() const { return whole_text_; }
+  // The unit scores of the last analysis of the tree, kept in step with its edits.
+  ScoreMemo& memo() { return memo_; }
 
  private:
   void replace(std::size_t start, std::size_t end, std::string_view text);
+  // Tells the memo where `parsed` differs from the edited tree it was parsed from.
+  void forget_changed(const TSTree* parsed);
 
   std::string uri_;
   std::optional<std::filesystem::path> path_;
@@ -67,6 +72,7 @@ class Document {
   std::uint64_t revision_ = 0;
   bool whole_text_;
   Tree tree_;
+  ScoreMemo memo_;
   bool stale_ = true;  // the tree has been edited but not parsed again
 };
 

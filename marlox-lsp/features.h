@@ -15,8 +15,9 @@ namespace marlox::lsp {
 // The name every diagnostic gives as its source.
 inline constexpr std::string_view kSource = "marlox-lint";
 
-// The `diagnostics` of `textDocument/publishDiagnostics` for the analysis of `document`.
-Json diagnostics(const Document& document, const Analysis& analysis, Encoding encoding);
+// The `diagnostics` of `textDocument/publishDiagnostics` for the analysis of `document`, as
+// JSON text.
+std::string diagnostics(const Document& document, const Analysis& analysis, Encoding encoding);
 
 // "cognitive complexity 18 is over the threshold 15", with what a baseline adds to it.
 std::string diagnostic_message(const JudgedUnit& unit);

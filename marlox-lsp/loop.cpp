@@ -65,9 +65,7 @@ bool read_some(int input, FrameReader& reader) {
 
 int serve(int input, int output, Settings settings) {
   Outlet outlet{
-      [output](const Json& message) {
-        write_all(output, frame(message.dump(-1, ' ', false, Json::error_handler_t::replace)));
-      },
+      [output](std::string_view message) { write_all(output, frame(message)); },
       [](std::string_view line) {
         std::string text = "marlox-lint-lsp: ";
         text += line;

@@ -7,6 +7,7 @@
 #include "marlox-engine/registry.h"
 #include "marlox-engine/workspace_paths.h"
 #include "marlox-lsp/features.h"
+#include "marlox-lsp/json_text.h"
 #include "marlox-lsp/uri.h"
 
 namespace marlox::lsp {
@@ -91,7 +92,7 @@ void Server::handle(const std::vector<std::string>& bodies) {
 
 void Server::frame_error(const FrameError& error) {
   outlet_.log("unreadable message: " + error.message);
-  outlet_.send(error_response(nullptr, ErrorCode::InvalidRequest, error.message));
+  send(error_response(nullptr, ErrorCode::InvalidRequest, error.message));
 }
 
 void Server::input_closed() {
@@ -104,10 +105,10 @@ void Server::input_closed() {
 void Server::dispatch(const Message& message, const std::set<std::string>& cancelled) {
   if (const auto* invalid = std::get_if<Invalid>(&message)) {
     outlet_.log(invalid->message);
-    outlet_.send(error_response(invalid->id, invalid->code, invalid->message));
+    send(error_response(invalid->id, invalid->code, invalid->message));
   } else if (const auto* request = std::get_if<Request>(&message)) {
     if (cancelled.contains(id_key(request->id))) {
-      outlet_.send(error_response(request->id, ErrorCode::RequestCancelled, "request cancelled"));
+      send(error_response(request->id, ErrorCode::RequestCancelled, "request cancelled"));
     } else {
       on_request(*request);
     }
@@ -119,22 +120,21 @@ void Server::dispatch(const Message& message, const std::set<std::string>& cance
 
 void Server::on_request(const Request& request) {
   if (state_ == State::Uninitialized && request.method != "initialize") {
-    outlet_.send(error_response(request.id, ErrorCode::ServerNotInitialized,
-                                "the server is not initialized"));
+    send(error_response(request.id, ErrorCode::ServerNotInitialized,
+                        "the server is not initialized"));
     return;
   }
   if (state_ == State::ShuttingDown) {
-    outlet_.send(
-        error_response(request.id, ErrorCode::InvalidRequest, "the server is shutting down"));
+    send(error_response(request.id, ErrorCode::InvalidRequest, "the server is shutting down"));
     return;
   }
   try {
     Json result = answer(request);
-    if (!result.is_discarded()) outlet_.send(response(request.id, std::move(result)));
+    if (!result.is_discarded()) send(response(request.id, std::move(result)));
   } catch (const Json::exception& error) {
-    outlet_.send(error_response(request.id, ErrorCode::InvalidParams, error.what()));
+    send(error_response(request.id, ErrorCode::InvalidParams, error.what()));
   } catch (const std::exception& error) {
-    outlet_.send(error_response(request.id, ErrorCode::InternalError, error.what()));
+    send(error_response(request.id, ErrorCode::InternalError, error.what()));
   }
 }
 
@@ -142,7 +142,7 @@ Json Server::answer(const Request& request) {
   const std::string& method = request.method;
   if (method == "initialize") {
     if (state_ != State::Uninitialized) {
-      outlet_.send(error_response(request.id, ErrorCode::InvalidRequest, "already initialized"));
+      send(error_response(request.id, ErrorCode::InvalidRequest, "already initialized"));
       return Json(Json::value_t::discarded);
     }
     return initialize(request.params);
@@ -154,7 +154,7 @@ Json Server::answer(const Request& request) {
   if (method == "textDocument/codeLens") return code_lens(request.params);
   if (method == "textDocument/hover") return hover_at(request.params);
   if (method == "textDocument/codeAction") return code_action(request.params);
-  outlet_.send(error_response(request.id, ErrorCode::MethodNotFound, "no method `" + method + "`"));
+  send(error_response(request.id, ErrorCode::MethodNotFound, "no method `" + method + "`"));
   return Json(Json::value_t::discarded);
 }
 
@@ -204,9 +204,8 @@ void Server::initialized() {
   Json registration{{"id", "marlox-lint-watched-files"},
                     {"method", "workspace/didChangeWatchedFiles"},
                     {"registerOptions", {{"watchers", watchers()}}}};
-  outlet_.send(request("marlox-lint-" + std::to_string(next_request_id_++),
-                       "client/registerCapability",
-                       Json{{"registrations", Json::array({registration})}}));
+  send(request("marlox-lint-" + std::to_string(next_request_id_++), "client/registerCapability",
+               Json{{"registrations", Json::array({registration})}}));
 }
 
 void Server::did_open(const Json& params) {
@@ -247,8 +246,8 @@ void Server::did_close(const Json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   if (documents_.erase(uri) == 0) return;
   due_.erase(uri);
-  outlet_.send(notification("textDocument/publishDiagnostics",
-                            Json{{"uri", uri}, {"diagnostics", Json::array()}}));
+  send(notification("textDocument/publishDiagnostics",
+                    Json{{"uri", uri}, {"diagnostics", Json::array()}}));
 }
 
 void Server::watched_files_changed(const Json& params) {
@@ -336,13 +335,22 @@ void Server::publish_due(Clock::time_point now) {
   }
 }
 
+// The notification is written as text: its diagnostics can hold thousands of places.
 void Server::publish(Open& open) {
   const Analysis& analysis = analysis_of(open);
-  outlet_.send(
-      notification("textDocument/publishDiagnostics",
-                   Json{{"uri", open.document.uri()},
-                        {"version", open.document.version()},
-                        {"diagnostics", diagnostics(open.document, analysis, encoding_)}}));
+  JsonText message;
+  message.open_object().key("jsonrpc").string("2.0");
+  message.key("method").string("textDocument/publishDiagnostics");
+  message.key("params").open_object();
+  message.key("diagnostics").raw(diagnostics(open.document, analysis, encoding_));
+  message.key("uri").string(open.document.uri());
+  message.key("version").number(open.document.version());
+  message.close_object().close_object();
+  outlet_.send(message.text());
+}
+
+void Server::send(const Json& message) {
+  outlet_.send(message.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace marlox::lsp

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 // Where the server's outgoing messages and log lines go.
 struct Outlet {
-  std::function<void(const Json&)> send;
+  std::function<void(std::string_view)> send;  // the JSON text of one message
   std::function<void(std::string_view)> log;
 };
 
@@ -82,6 +82,7 @@ class Server {
   void schedule(const std::string& uri, Clock::duration delay);
   void relint_all();
   void publish(Open& open);
+  void send(const Json& message);
 
   Outlet outlet_;
   Settings settings_;

@@ -62,7 +62,7 @@ class Scratch {
 class Client {
  public:
   explicit Client(Settings settings = {})
-      : server_(Outlet{[this](const Json& message) { sent_.push_back(message); },
+      : server_(Outlet{[this](std::string_view message) { sent_.push_back(Json::parse(message)); },
                        [this](std::string_view line) { log_.emplace_back(line); }},
                 settings) {
     settings_ = settings;
@@ -323,6 +323,44 @@ TEST(ServerDiagnostics, BaselinesMarkersAndExcludes) {
   EXPECT_EQ(marked[1]["severity"], 1);
 
   EXPECT_EQ(client.diagnostics(scratch.uri("gen/x.go")), Json::array());
+}
+
+// Markers that suppress nothing draw the run's warnings where the domain reports them: on
+// the marked unit's name, or on the line of a marker that belongs to no unit; an error under
+// a strict baseline, as they fail a run there. Other domains stay quiet.
+TEST(ServerDiagnostics, UnusedMarkersWhereTheDomainReportsThem) {
+  Scratch scratch;
+  scratch.write("marlox-lint.toml",
+                "report-unused-markers = true\ndomains = [\"strict\", \"quiet\"]\n");
+  scratch.write("strict/marlox-lint.toml", "strict-baseline = true\n");
+  scratch.write("quiet/marlox-lint.toml", "report-unused-markers = false\n");
+  const std::string text =
+      "package p\n\n// marlox-lint-ignore: kept flat\nfunc small(a bool) {\n\tif a {\n\t}\n}\n\n"
+      "func other() {\n\t// marlox-lint-ignore: lost\n\tg()\n}\n";
+  Client client;
+  client.initialize({"utf-8"});
+  struct Case {
+    std::string file;
+    int severity;
+  };
+  for (const Case& c : {Case{"p.go", 2}, Case{"strict/p.go", 1}}) {
+    client.open(scratch.uri(c.file), text);
+    const Json diagnostics = client.diagnostics(scratch.uri(c.file));
+    ASSERT_EQ(diagnostics.size(), 2u) << diagnostics.dump();
+    EXPECT_EQ(diagnostics[0]["message"],
+              "`marlox-lint-ignore` on small suppresses nothing: it scores 1, not over its "
+              "threshold of 15");
+    EXPECT_EQ(diagnostics[0]["range"], range(3, 5, 3, 10));
+    EXPECT_EQ(diagnostics[1]["message"],
+              "`marlox-lint-ignore` attaches to no unit and suppresses nothing");
+    EXPECT_EQ(diagnostics[1]["range"], range(9, 1, 9, 28));
+    for (const Json& diagnostic : diagnostics) {
+      EXPECT_EQ(diagnostic["severity"], c.severity) << c.file;
+      EXPECT_EQ(diagnostic["code"], "unused-marker");
+    }
+  }
+  client.open(scratch.uri("quiet/p.go"), text);
+  EXPECT_EQ(client.diagnostics(scratch.uri("quiet/p.go")), Json::array());
 }
 
 // Code the parser cannot read is an information diagnostic at the place a run names, on the

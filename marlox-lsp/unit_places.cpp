@@ -54,8 +54,17 @@ ByteSpan name_span(const Document& document, const Unit& unit) {
   for (std::string_view word : {name, leading_identifier(name)}) {
     if (auto at = find_word(line, word)) return ByteSpan{start + *at, start + *at + word.size()};
   }
-  const std::size_t first = std::min(line.find_first_not_of(" \t"), line.size());
-  return ByteSpan{start + first, start + line.size()};
+  return line_span(document, unit.line);
+}
+
+ByteSpan line_span(const Document& document, std::uint32_t line) {
+  const LineIndex& lines = document.lines();
+  const std::uint32_t row =
+      std::min<std::uint32_t>(line == 0 ? 0 : line - 1, lines.line_count() - 1);
+  const std::string_view text = lines.line_text(document.text(), row);
+  const std::size_t start = lines.line_start(row);
+  const std::size_t first = std::min(text.find_first_not_of(" \t"), text.size());
+  return ByteSpan{start + first, start + text.size()};
 }
 
 ByteSpan token_span(const Document& document, std::uint32_t line, std::uint32_t column) {

@@ -19,6 +19,9 @@ struct ByteSpan {
 // the first non-blank byte.
 ByteSpan name_span(const Document& document, const Unit& unit);
 
+// A line from its first non-blank byte to its end (1-based `line`).
+ByteSpan line_span(const Document& document, std::uint32_t line);
+
 // The bytes of the token at `line` and `column` (1-based, bytes), at least one character.
 ByteSpan token_span(const Document& document, std::uint32_t line, std::uint32_t column);
 
