@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "marlox-core/scratch_testing.h"
+
 namespace marlox {
 namespace {
 
