@@ -13,36 +13,11 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import textwrap
 
-SKIP = 77
+from integration import SKIP, TANGLED_GO_FUNCTION, Failure, run_checks
 
-# Scores 22 in Go, over the default threshold of 15.
-TANGLED_GO = textwrap.dedent("""\
-    package app
-
-    func tangled(rows [][]int) int {
-    \tfor _, row := range rows {
-    \t\tif len(row) > 0 {
-    \t\t\tfor len(row) > 0 {
-    \t\t\t\tif row[0] > 1 {
-    \t\t\t\t\tfor _, cell := range row {
-    \t\t\t\t\t\tif cell > 0 && row[0] > 0 {
-    \t\t\t\t\t\t\treturn cell
-    \t\t\t\t\t\t}
-    \t\t\t\t\t}
-    \t\t\t\t}
-    \t\t\t}
-    \t\t}
-    \t}
-    \treturn 0
-    }
-    """)
-
-
-class Failure(Exception):
-    pass
+TANGLED_GO = "package app\n\n" + TANGLED_GO_FUNCTION
 
 
 def readme_workflows(readme_text):
@@ -261,24 +236,12 @@ def main():
     if shutil.which("bash") is None:
         print("SKIP: bash is not installed")
         return SKIP
-    failed = False
-    tests = [
+    return run_checks([
         ("validation", lambda top: test_validation(yaml, source_dir, validator, top)),
         ("version step", lambda top: test_version_step(ActionSteps(yaml, source_dir, linter, top))),
         ("install steps", lambda top: test_install_steps(ActionSteps(yaml, source_dir, linter, top))),
         ("lint step", lambda top: test_lint_step(ActionSteps(yaml, source_dir, linter, top))),
-    ]
-    for name, test in tests:
-        top = tempfile.mkdtemp(prefix="marlox-action-")
-        try:
-            test(top)
-            print(f"ok: {name}")
-        except Failure as failure:
-            failed = True
-            print(f"FAILED: {name}: {failure}")
-        finally:
-            shutil.rmtree(top)
-    return 1 if failed else 0
+    ], "marlox-action")
 
 
 if __name__ == "__main__":

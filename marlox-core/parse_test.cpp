@@ -13,7 +13,8 @@ TEST(ParseBudget, GrowsWithTheText) {
   EXPECT_EQ(parse_budget(0), std::chrono::seconds(5));
   EXPECT_EQ(parse_budget((1u << 20) - 1), std::chrono::seconds(5));
   EXPECT_EQ(parse_budget(100u << 20), std::chrono::seconds(105));
-  EXPECT_EQ(over_budget_warning(3u << 20), "parsing took more than 8 s of processor time; the file is not scored");
+  EXPECT_EQ(over_budget_warning(3u << 20),
+            "parsing took more than 8 s of processor time; the file is not scored");
 }
 
 // A parse stopped by its budget gives no tree, and the parser starts the next text afresh

@@ -56,24 +56,8 @@ class Components {
   // ends.
   std::string_view rest() const {
     std::string_view text = text_.substr(at_);
-    for (;;) {
-      if (text.starts_with('/')) {
-        text.remove_prefix(1);
-      } else if (text == "." || text.starts_with("./")) {
-        text.remove_prefix(1);
-      } else {
-        break;
-      }
-    }
-    for (;;) {
-      if (text.ends_with('/')) {
-        text.remove_suffix(1);
-      } else if (text == "." || text.ends_with("/.")) {
-        text.remove_suffix(1);
-      } else {
-        break;
-      }
-    }
+    while (text.starts_with('/') || text == "." || text.starts_with("./")) text.remove_prefix(1);
+    while (text.ends_with('/') || text == "." || text.ends_with("/.")) text.remove_suffix(1);
     return text;
   }
 

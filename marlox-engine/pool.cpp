@@ -55,7 +55,7 @@ std::optional<Thread> Thread::start(std::string name, std::size_t stack_bytes,
                        pthread_create(&handle, &attributes, &Start::run, start.get()) == 0;
   pthread_attr_destroy(&attributes);
   if (!created) return std::nullopt;
-  start.release();  // now owned by the thread
+  static_cast<void>(start.release());  // now owned by the thread
   return Thread(handle);
 }
 

@@ -44,7 +44,8 @@ class PathPlanner {
   void visit(WalkEntry&& entry) {
     if (entry.error) {
       // The scan's messages name a path by its display path, like the files it scores.
-      plan_.jobs.push_back(PlannedError{walk_error_text(display_path(entry.path), *entry.error)});
+      plan_.jobs.emplace_back(
+          PlannedError{walk_error_text(display_path(entry.path), *entry.error)});
       return;
     }
     note_config_file(entry);
@@ -55,7 +56,7 @@ class PathPlanner {
       // A named pipe or device met on the walk is passed over like any other special
       // file; one named on the command line is refused, as it would be scanned otherwise.
       if (entry.depth == 0) {
-        plan_.jobs.push_back(PlannedError{display_path(entry.path) + ": not a regular file"});
+        plan_.jobs.emplace_back(PlannedError{display_path(entry.path) + ": not a regular file"});
       }
       return;
     }
@@ -74,7 +75,7 @@ class PathPlanner {
     file.toplevel = owner.toplevel;
     file.stray_markers = owner.report_unused_markers;
     file.parse_warnings = owner.parse_warnings;
-    plan_.jobs.push_back(std::move(file));
+    plan_.jobs.emplace_back(std::move(file));
   }
 
  private:
@@ -97,7 +98,8 @@ class PathPlanner {
       return resolve(entry);
     }
     std::filesystem::path absolute = base_;
-    for (auto part = parts.begin() + given_.size(); part != parts.end(); ++part) absolute /= *part;
+    const auto below = parts.begin() + static_cast<std::ptrdiff_t>(given_.size());
+    for (auto part = below; part != parts.end(); ++part) absolute /= *part;
     return absolute;
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "marlox-core/scratch_testing.h"
 #include "marlox-core/walk.h"
 #include "marlox-engine/glob.h"
 #include "marlox-lang-go/go.h"
@@ -23,8 +24,7 @@ namespace {
 class ScratchTree {
  public:
   ScratchTree() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marlox-scan-XXXXXX").string();
-    root_ = std::filesystem::canonical(::mkdtemp(pattern.data()));
+    root_ = testing::scratch_directory("marlox-scan");
     std::filesystem::current_path(root_);
   }
   ~ScratchTree() {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -137,8 +138,8 @@ class Walk {
       p = p.parent_path();
       ancestors.push_back(p.string());
     }
-    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-      const std::string& dir = *it;
+    std::reverse(ancestors.begin(), ancestors.end());  // from the root down
+    for (const std::string& dir : ancestors) {
       IgnoreLevel level = level_of(dir, exists(join(dir, ".git")) || exists(join(dir, ".jj")),
                                    exists(join(dir, ".ignore")), exists(join(dir, ".gitignore")));
       if (!level.inert()) ignores_.push(std::move(level));

@@ -92,8 +92,8 @@ TEST(GoHooks, OddInputGivesTheNothingAnswers) {
   for (std::string_view op : {"&", "|", "==", "+", "&^", "&&&"}) {
     EXPECT_EQ(HOOKS.normalize_logical_operator(op), std::nullopt) << op;
   }
-  EXPECT_EQ(HOOKS.debug_name(), "GoHooks");
-  EXPECT_EQ(GO.debug_name(), "Go");
+  EXPECT_EQ(&GO.spec().hooks, &HOOKS);
+  EXPECT_EQ(GO.spec().name, "go");
 }
 
 }  // namespace

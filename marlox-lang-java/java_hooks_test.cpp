@@ -111,7 +111,7 @@ TEST(JavaHooks, OddInputGivesTheNothingAnswers) {
   for (std::string_view op : {"&", "|", "^", "==", "+", "&&&", "instanceof"}) {
     EXPECT_EQ(HOOKS.normalize_logical_operator(op), std::nullopt) << op;
   }
-  EXPECT_EQ(HOOKS.debug_name(), "JavaHooks");
+  EXPECT_EQ(&JAVA.spec().hooks, &HOOKS);
 }
 
 TEST(JavaHooks, ErrorNodesAndMissingParts) {

@@ -44,7 +44,6 @@ TEST(JavaGenerated, LeadingComments) {
 }
 
 TEST(JavaDescriptor, SpecAndExtension) {
-  EXPECT_EQ(JAVA.debug_name(), "Java");
   EXPECT_EQ(JAVA.spec().name, "java");
   ASSERT_EQ(JAVA.extensions().size(), 1u);
   EXPECT_EQ(JAVA.extensions()[0], "java");

@@ -15,8 +15,7 @@ namespace marlox::php {
 namespace {
 
 TEST(Php, Descriptor) {
-  EXPECT_EQ(PHP.debug_name(), "Php");
-  EXPECT_EQ(HOOKS.debug_name(), "PhpHooks");
+  EXPECT_EQ(&PHP.spec().hooks, &HOOKS);
   EXPECT_EQ(PHP.spec().name, "php");
   const std::vector<std::string_view> extensions(PHP.extensions().begin(), PHP.extensions().end());
   EXPECT_EQ(extensions, (std::vector<std::string_view>{"php", "phtml"}));

@@ -57,7 +57,7 @@ TEST(PythonHooks, OperatorsAndNames) {
   for (std::string_view op : {"not", "&&", "||", "&", "|", "==", "in", "is", "And", "OR"}) {
     EXPECT_EQ(HOOKS.normalize_logical_operator(op), std::nullopt) << op;
   }
-  EXPECT_EQ(HOOKS.debug_name(), "PythonHooks");
+  EXPECT_EQ(&PYTHON.spec().hooks, &HOOKS);
 }
 
 TEST(PythonHooks, ConditionalHeaderIsWhatFollowsIf) {

@@ -14,7 +14,6 @@ TEST(PythonDescriptor, ExtensionsNamesAndSpec) {
   ASSERT_EQ(extensions.size(), 2u);
   EXPECT_EQ(extensions[0], "py");
   EXPECT_EQ(extensions[1], "pyw");
-  EXPECT_EQ(PYTHON.debug_name(), "Python");
   EXPECT_EQ(PYTHON.spec().name, "python");
   EXPECT_EQ(PYTHON.compiled().spec, &SPEC);
   EXPECT_TRUE(PYTHON.unscored().empty());

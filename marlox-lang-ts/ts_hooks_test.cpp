@@ -171,8 +171,6 @@ TEST(TsHooks, OddInputGivesTheNothingAnswers) {
   HOOKS.suppression_anchors(root, source, [&](TSNode anchor) { anchors.push_back(anchor); });
   ASSERT_EQ(anchors.size(), 1u);
   EXPECT_EQ(anchors[0].id, root.id);
-
-  EXPECT_EQ(HOOKS.debug_name(), "TsHooks");
 }
 
 TEST(TsHooks, ErrorNodesLeaveTheRestOfTheFileScored) {

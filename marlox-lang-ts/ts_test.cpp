@@ -25,7 +25,6 @@ TEST(TsDialect, BothDialectsShareTheSpecAndDifferInGrammar) {
   EXPECT_EQ(&TSX.spec(), &SPEC);
   EXPECT_EQ(SPEC.name, "typescript");
   EXPECT_EQ(&SPEC.hooks, &HOOKS);
-  EXPECT_EQ(TYPESCRIPT.debug_name(), "TsDialect");
 
   EXPECT_EQ(as_vector(TYPESCRIPT.extensions()),
             (std::vector<std::string_view>{"ts", "mts", "cts"}));

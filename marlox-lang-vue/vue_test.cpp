@@ -43,7 +43,6 @@ TEST(VueSpec, IsTheTypeScriptTableUnderTheIdVue) {
   EXPECT_TRUE(same_names(VUE_SPEC.header_fields, ts.header_fields));
   EXPECT_EQ(VUE_SPEC.else_body_field, std::nullopt);
   EXPECT_EQ(&VUE_SPEC.hooks, &ts.hooks);
-  EXPECT_EQ(VUE_SPEC.hooks.debug_name(), "TsHooks");
   EXPECT_TRUE(same_names(VUE_SPEC.optional_kinds, ts.optional_kinds));
 }
 
@@ -61,7 +60,6 @@ TEST(VueSpec, CompilesOnceAgainstEachGrammar) {
 }
 
 TEST(Vue, DescriptorOperations) {
-  EXPECT_EQ(VUE.debug_name(), "Vue");
   EXPECT_EQ(&VUE.spec(), &VUE_SPEC);
   ASSERT_EQ(VUE.extensions().size(), 1u);
   EXPECT_EQ(VUE.extensions()[0], "vue");

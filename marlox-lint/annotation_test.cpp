@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "marlox-core/scratch_testing.h"
+
 namespace marlox {
 namespace {
 
@@ -63,7 +65,7 @@ TEST(Annotation, FilesWithoutAGithubWorkspaceAreThePathAsGiven) {
 }
 
 TEST(Annotation, FilesAreRelativeToTheGithubWorkspace) {
-  fs::path checkout = fs::temp_directory_path() / ("marlox-gh-" + std::to_string(::getpid()));
+  const fs::path checkout = testing::scratch_directory("marlox-gh");
   fs::create_directories(checkout / "src");
   GithubWorkspace env((checkout.string() + "/").c_str());
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "marlox-core/scratch_testing.h"
+
 namespace marlox {
 namespace {
 
@@ -51,11 +53,7 @@ TEST(GitChurn, UtcDay) {
 // A scratch repository whose commits carry chosen dates.
 class Repository {
  public:
-  Repository() {
-    std::string pattern = (fs::temp_directory_path() / "marlox-churn-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = fs::canonical(pattern);
-  }
+  Repository() : root_(testing::scratch_directory("marlox-churn")) {}
   ~Repository() {
     std::error_code ignored;
     fs::remove_all(root_, ignored);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "marlox-core/suppression.h"
+#include "marlox-core/uri.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/text_report.h"
@@ -23,28 +24,6 @@ constexpr std::string_view kLooseRule = "loose-baseline-entry";
 constexpr std::string_view kUnusedRule = "unused-marker";
 
 // ---- URIs ----
-
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-// Every byte but the unreserved characters and "/" percent-encoded, so that no segment
-// reads as a scheme, a query or a fragment.
-std::string uri_path(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char c : path) {
-    if (unreserved(c)) {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 0xF];
-    }
-  }
-  return encoded;
-}
 
 // "file:///abs/root/": the root as a directory URI, ending with "/".
 std::string root_uri(const fs::path& root) {

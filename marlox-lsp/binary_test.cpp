@@ -3,8 +3,11 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "marlox-core/scratch_testing.h"
 #include "marlox-lsp/framing.h"
 #include "marlox-lsp/jsonrpc.h"
 
@@ -18,22 +21,19 @@ struct ServerRun {
 
 // Runs the server with `input` on its standard input.
 ServerRun run_server(const std::string& input) {
-  char path[] = "/tmp/marlox-lsp-input-XXXXXX";
-  const int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  FILE* file = fdopen(fd, "wb");
-  fwrite(input.data(), 1, input.size(), file);
-  fclose(file);
+  const std::filesystem::path scratch = testing::scratch_directory("marlox-lsp-input");
+  const std::filesystem::path path = scratch / "input";
+  std::ofstream(path, std::ios::binary) << input;
   ServerRun run;
   const std::string command =
-      std::string("'") + MARLOX_LSP_BINARY + "' < '" + path + "' 2>/dev/null";
+      std::string("'") + MARLOX_LSP_BINARY + "' < '" + path.string() + "' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
   for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
     run.out.append(buffer, got);
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  unlink(path);
+  std::filesystem::remove_all(scratch);
   return run;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "marlox-core/scratch_testing.h"
 #include "marlox-lsp/uri.h"
 
 namespace marlox::lsp {
@@ -37,12 +38,7 @@ constexpr std::string_view kGo =
 // A workspace in a fresh temporary directory, removed afterwards.
 class Scratch {
  public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "marlox-lsp-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    root_ = fs::path(made ? made : "/nonexistent");
-  }
+  Scratch() : root_(testing::scratch_directory("marlox-lsp")) {}
   ~Scratch() {
     std::error_code ignored;
     fs::remove_all(root_, ignored);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "marlox-core/uri.h"
+
 namespace marlox::lsp {
 
 namespace {
@@ -32,10 +34,6 @@ std::optional<std::string> percent_decoded(std::string_view text) {
   return out;
 }
 
-bool unreserved(unsigned char c) {
-  return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> path_from_uri(std::string_view uri) {
@@ -56,18 +54,7 @@ std::optional<std::filesystem::path> path_from_uri(std::string_view uri) {
 }
 
 std::string uri_from_path(const std::filesystem::path& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri(kScheme);
-  for (const unsigned char c : path.string()) {
-    if (unreserved(c)) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri;
+  return std::string(kScheme) + uri_path(path.string());
 }
 
 }  // namespace marlox::lsp

@@ -43,8 +43,7 @@ ensure_clang() {
 build() {
   scripts/setup.sh
   ensure_clang
-  CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DMARLOX_FUZZ=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --preset fuzz -B "$build_dir" >/dev/null
   local targets=(fuzz-seed)
   if [ "$target" = all ]; then
     mapfile -t -O 1 targets <"$build_dir/fuzz/targets.txt"

@@ -28,6 +28,7 @@ done
 
 if [ "$run_tests" = 1 ]; then scripts/setup.sh; else scripts/setup.sh --build-only; fi
 jobs=$(nproc 2>/dev/null || echo 2)
+# The directories of the presets pgo-train and release (CMakePresets.json).
 train_dir=build-pgo-train
 release_dir=build-release
 profile_dir=$PWD/$train_dir/profile
@@ -63,18 +64,14 @@ fi
 
 echo "release: building the instrumented linter in $train_dir/"
 rm -rf "$profile_dir"
-cmake -S . -B "$train_dir" -DCMAKE_BUILD_TYPE=Release -DMARLOX_PGO=generate \
-  -DMARLOX_PGO_DIR="$profile_dir" >/dev/null
+cmake --preset pgo-train >/dev/null
 cmake --build "$train_dir" --parallel "$jobs" --target marlox-lint
 
 echo "release: training"
 scripts/pgo-train.sh "$train_dir/marlox-lint/marlox-lint"
 
 echo "release: building $release_dir/ with the profile"
-cmake -S . -B "$release_dir" -DCMAKE_BUILD_TYPE=Release -DMARLOX_LTO=ON -DMARLOX_STRIP=ON \
-  -DMARLOX_PGO=use -DMARLOX_PGO_DIR="$profile_dir" -DCMAKE_INSTALL_PREFIX=/usr \
-  -DMARLOX_ZSH_COMPLETION_DIR=share/zsh/vendor-completions \
-  -DMARLOX_PACKAGE_TESTS=ON -DMARLOX_TESTS_IN_ALL=OFF >/dev/null
+cmake --preset release >/dev/null
 cmake --build "$release_dir" --parallel "$jobs"
 
 packaging/make-deb.sh "$release_dir" dist

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite twice: built normally
+# Installs what is missing, checks that every C++ file is formatted
+# (scripts/format-check.sh), builds, and runs the whole test suite twice: built normally
 # into build/, then built with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-sanitize/ (see scripts/build.sh), where any memory error, leak or undefined
-# behaviour fails the test that meets it. MARLOX_SANITIZE=0 runs only the first suite,
+# behaviour fails the test that meets it. Both builds treat a warning in the project's own
+# code as an error (MARLOX_WERROR=ON). MARLOX_SANITIZE=0 runs only the first suite,
 # MARLOX_SANITIZE=1 only the second. The suite on the release build, with the package
 # checks, is scripts/release.sh --test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+scripts/format-check.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 suite() {
@@ -17,7 +20,7 @@ suite() {
   else
     build_dir=${MARLOX_BUILD_DIR:-build}
   fi
-  MARLOX_SANITIZE=$sanitize scripts/build.sh
+  MARLOX_SANITIZE=$sanitize MARLOX_WERROR=ON scripts/build.sh
   if [ "$sanitize" = 1 ]; then
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
       UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \

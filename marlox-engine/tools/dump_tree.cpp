@@ -38,7 +38,7 @@ void print_node(TSTreeCursor* cursor, unsigned depth, const marlox::CompiledLang
   const TSNode node = ts_tree_cursor_current_node(cursor);
   const char* field = ts_tree_cursor_current_field_name(cursor);
   const marlox::KindInfo info = compiled.kind(node);
-  std::string line(depth * 2, ' ');
+  std::string line(std::size_t{depth} * 2, ' ');
   if (field != nullptr) line.append(field).append(": ");
   if (ts_node_is_named(node)) {
     line.append(ts_node_type(node));

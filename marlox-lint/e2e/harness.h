@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "marlox-core/scratch_testing.h"
 #include "marlox-engine/registry.h"
 
 namespace marlox::e2e {
@@ -41,6 +42,8 @@ inline constexpr bool kAddressSanitizer = false;
 #endif
 
 namespace fs = std::filesystem;
+// GoogleTest's namespace, which marlox::testing (the scratch helper) would hide in the tests.
+namespace testing = ::testing;
 
 struct Invocation {
   std::vector<std::string> args{};
@@ -63,11 +66,7 @@ struct Outcome {
 // A fresh directory, removed with everything below it when the workspace goes away.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "marlox-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = fs::canonical(pattern);
-  }
+  ScratchDir() : root_(marlox::testing::scratch_directory("marlox-e2e")) {}
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   ~ScratchDir() {

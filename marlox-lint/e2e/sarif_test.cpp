@@ -28,44 +28,75 @@ Json rule(const std::string& id, const std::string& name, const std::string& lev
               {"help", text(help)}};
 }
 
-// Every rule of the build: one per language in registry order, then the two of the run.
-Json rules() {
-  Json list = Json::array();
-  for (std::string_view id : language_ids()) {
-    const std::string lang(id);
-    Json complexity =
-        rule("cognitive-complexity/" + lang, "CognitiveComplexity", "error",
-             "A " + lang + " unit is harder to follow than its threshold allows",
-             "Scores every " + lang +
-                 " function, method and function literal by how hard its control flow is to follow "
-                 "(branches, nesting, else-if chains, runs of boolean operators, labelled jumps, "
-                 "recursion) and reports the units whose score is above their threshold.",
-             "Simplify the unit: extract parts of it, return early, flatten nested branches. To "
-             "accept its complexity, write a marker comment with a reason above it "
-             "(marlox-lint-ignore: why this has to stay complex) or record it in a baseline with "
-             "--write-baseline.");
-    complexity["properties"] = {{"language", lang}, {"tags", {"maintainability"}}};
-    list.push_back(complexity);
-  }
-  list.push_back(rule("loose-baseline-entry", "LooseBaselineEntry", "warning",
-                      "A baseline entry accepts more complexity than the code has",
-                      "A baseline entry whose unit is gone, suppressed, no longer over its "
-                      "threshold or scoring below the recorded score would let the unit grow "
-                      "back unnoticed.",
-                      "Tighten the baseline with --write-baseline over the whole workspace."));
-  list.push_back(rule("unused-marker", "UnusedMarker", "note",
-                      "A suppression marker that suppresses nothing",
-                      "A marker comment with a reason on a unit that is not over its threshold, "
-                      "or a marker comment that belongs to no unit, would hide the unit's next "
-                      "regression.",
-                      "Remove the marker, or move it next to the unit it is meant for."));
-  return list;
+// The help of every language's complexity rule.
+const char* const kComplexityHelp =
+    "Simplify the unit: extract parts of it, return early, flatten nested branches. To accept "
+    "its complexity, write a marker comment with a reason above it (marlox-lint-ignore: why "
+    "this has to stay complex) or record it in a baseline with --write-baseline.";
+
+Json complexity_rule(const std::string& id, const std::string& language, const std::string& brief,
+                     const std::string& full) {
+  Json complexity = rule(id, "CognitiveComplexity", "error", brief, full, kComplexityHelp);
+  complexity["properties"] = {{"language", language}, {"tags", {"maintainability"}}};
+  return complexity;
 }
 
-std::size_t go_rule() {
-  const std::vector<std::string_view> ids = language_ids();
-  return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), "go") - ids.begin());
+// Every rule of the build: one per language in registry order, then the two of the run.
+Json rules() {
+  return Json::array({
+      complexity_rule("cognitive-complexity/php", "php",
+                      "A php unit is harder to follow than its threshold allows",
+                      "Scores every php function, method and function literal by how hard its "
+                      "control flow is to follow (branches, nesting, else-if chains, runs of "
+                      "boolean operators, labelled jumps, recursion) and reports the units whose "
+                      "score is above their threshold."),
+      complexity_rule(
+          "cognitive-complexity/typescript", "typescript",
+          "A typescript unit is harder to follow than its threshold allows",
+          "Scores every typescript function, method and function literal by how hard its "
+          "control flow is to follow (branches, nesting, else-if chains, runs of "
+          "boolean operators, labelled jumps, recursion) and reports the units whose "
+          "score is above their threshold."),
+      complexity_rule("cognitive-complexity/vue", "vue",
+                      "A vue unit is harder to follow than its threshold allows",
+                      "Scores every vue function, method and function literal by how hard its "
+                      "control flow is to follow (branches, nesting, else-if chains, runs of "
+                      "boolean operators, labelled jumps, recursion) and reports the units whose "
+                      "score is above their threshold."),
+      complexity_rule("cognitive-complexity/go", "go",
+                      "A go unit is harder to follow than its threshold allows",
+                      "Scores every go function, method and function literal by how hard its "
+                      "control flow is to follow (branches, nesting, else-if chains, runs of "
+                      "boolean operators, labelled jumps, recursion) and reports the units whose "
+                      "score is above their threshold."),
+      complexity_rule("cognitive-complexity/java", "java",
+                      "A java unit is harder to follow than its threshold allows",
+                      "Scores every java function, method and function literal by how hard its "
+                      "control flow is to follow (branches, nesting, else-if chains, runs of "
+                      "boolean operators, labelled jumps, recursion) and reports the units whose "
+                      "score is above their threshold."),
+      complexity_rule("cognitive-complexity/python", "python",
+                      "A python unit is harder to follow than its threshold allows",
+                      "Scores every python function, method and function literal by how hard its "
+                      "control flow is to follow (branches, nesting, else-if chains, runs of "
+                      "boolean operators, labelled jumps, recursion) and reports the units whose "
+                      "score is above their threshold."),
+      rule("loose-baseline-entry", "LooseBaselineEntry", "warning",
+           "A baseline entry accepts more complexity than the code has",
+           "A baseline entry whose unit is gone, suppressed, no longer over its threshold or "
+           "scoring below the recorded score would let the unit grow back unnoticed.",
+           "Tighten the baseline with --write-baseline over the whole workspace."),
+      rule("unused-marker", "UnusedMarker", "note", "A suppression marker that suppresses nothing",
+           "A marker comment with a reason on a unit that is not over its threshold, or a marker "
+           "comment that belongs to no unit, would hide the unit's next regression.",
+           "Remove the marker, or move it next to the unit it is meant for."),
+  });
 }
+
+// The indexes of the rules above that results refer to.
+constexpr int kGoRule = 3;
+constexpr int kLooseRule = 6;
+constexpr int kUnusedRule = 7;
 
 Json place(const std::string& uri, int line, std::optional<int> end_line = std::nullopt) {
   Json region = {{"startLine", line}};
@@ -103,7 +134,7 @@ Json unit_result(const Unit& u) {
   Json location = place(u.uri, u.line, u.end_line);
   location["logicalLocations"] = {{{"fullyQualifiedName", u.name}, {"kind", "function"}}};
   Json result = {{"ruleId", "cognitive-complexity/go"},
-                 {"ruleIndex", go_rule()},
+                 {"ruleIndex", kGoRule},
                  {"level", u.level},
                  {"message", text(message)},
                  {"locations", {location}}};
@@ -131,7 +162,7 @@ Json suppressed_by(const std::string& kind, const std::string& justification) {
 Json loose_result(const std::string& uri, const std::string& message, const std::string& print,
                   const std::string& reason, bool strict) {
   return Json{{"ruleId", "loose-baseline-entry"},
-              {"ruleIndex", language_ids().size()},
+              {"ruleIndex", kLooseRule},
               {"level", "warning"},
               {"message", text(message)},
               {"locations", {place(uri, 1)}},
@@ -142,7 +173,7 @@ Json loose_result(const std::string& uri, const std::string& message, const std:
 Json unused_result(const std::string& uri, int line, const std::string& message,
                    const std::string& print, const std::string& kind, bool strict) {
   return Json{{"ruleId", "unused-marker"},
-              {"ruleIndex", language_ids().size() + 1},
+              {"ruleIndex", kUnusedRule},
               {"level", "note"},
               {"message", text(message)},
               {"locations", {place(uri, line)}},

@@ -1,0 +1,51 @@
+"""What the integration checks share: the exit status of a skip, the failure of a check, a
+Go function over the default threshold, and the runner that gives each check a fresh
+scratch directory under $TMPDIR."""
+import shutil
+import tempfile
+import textwrap
+
+# The exit status that CTest counts as a skip (SKIP_RETURN_CODE in CMakeLists.txt).
+SKIP = 77
+
+# Scores 1 + 2 + 3 + 4 + 5 + 6 + 1 (the `&&`) = 22, over the default threshold of 15.
+TANGLED_GO_FUNCTION = textwrap.dedent("""\
+    func tangled(rows [][]int) int {
+    \tfor _, row := range rows {
+    \t\tif len(row) > 0 {
+    \t\t\tfor len(row) > 0 {
+    \t\t\t\tif row[0] > 1 {
+    \t\t\t\t\tfor _, cell := range row {
+    \t\t\t\t\t\tif cell > 0 && row[0] > 0 {
+    \t\t\t\t\t\t\treturn cell
+    \t\t\t\t\t\t}
+    \t\t\t\t\t}
+    \t\t\t\t}
+    \t\t\t}
+    \t\t}
+    \t}
+    \treturn 0
+    }
+    """)
+
+
+class Failure(Exception):
+    """A check that found the integration wrong; its text says how."""
+
+
+def run_checks(checks, prefix):
+    """Runs each (name, check) in order, each given a new directory named PREFIX-XXXXXXXX
+    under $TMPDIR that is removed afterwards; prints `ok: NAME` or `FAILED: NAME: why`.
+    Returns the exit status: 1 when a check failed, else 0."""
+    failed = False
+    for name, check in checks:
+        top = tempfile.mkdtemp(prefix=prefix + "-")
+        try:
+            check(top)
+            print(f"ok: {name}")
+        except Failure as failure:
+            failed = True
+            print(f"FAILED: {name}: {failure}")
+        finally:
+            shutil.rmtree(top)
+    return 1 if failed else 0
