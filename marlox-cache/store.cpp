@@ -131,7 +131,7 @@ std::variant<std::unique_ptr<Store>, std::string> Store::open(const fs::path& di
 
 fs::path Store::entry_path(const Key& key) const {
   const std::string hex = key.hex();
-  return directory_ / kLayout / hex.substr(0, 2) / hex;
+  return directory_ / kLayout / hex.substr(0, 1) / hex;
 }
 
 std::optional<std::string> Store::load(const Key& key, std::vector<std::string>& warnings) {

@@ -26,8 +26,8 @@ struct Limits {
   std::chrono::seconds unused_for = std::chrono::hours(24 * 30);
 };
 
-// A directory of cached results, one file per key under a shard of the key's first two
-// digits. An entry is written to a temporary file beside it and renamed into place, so a
+// A directory of cached results, one file per key in one of 16 shards, by the key's first
+// digit. An entry is written to a temporary file beside it and renamed into place, so a
 // reader sees a whole entry or none, whoever writes at the same time and wherever a writer
 // is stopped; a checksum over each entry finds one that was damaged afterwards. Used by
 // several threads at once.
