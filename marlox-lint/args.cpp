@@ -162,7 +162,7 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
                  "Keep the cache in this directory (implies --cache); default "
                  "$MARLOX_LINT_CACHE_DIR, else $XDG_CACHE_HOME/marlox-lint, else "
                  "~/.cache/marlox-lint")
-      ->type_name("DIR")
+      ->type_name("PATH")
       ->check(non_empty_path("--cache-dir"));
 }
 

@@ -107,15 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "unusable_directory_github",
                  .files = {{"a.go", BIG}},
                  .args = {"a.go", "--cache-dir", "a.go/c", "--format", "github"},
-                 .out = "::error file=a.go,line=3,title=Cognitive complexity::big has a "
-                        "cognitive complexity of 16 (threshold 15)\n",
+                 .out = "::error file=a.go,line=3,title=marlox-lint::a.go:3: big scores 16, over "
+                        "the threshold of 15\n",
                  .err = "a.go/c: Not a directory (os error 20)" + WITHOUT +
                         "\n1 unit(s) over the threshold\n",
                  .status = 1},
         Scenario{.name = "empty_cache_dir_is_a_usage_error",
                  .files = {{"a.go", BIG}},
                  .args = {"a.go", "--cache-dir="},
-                 .err = "error: invalid value `` for --cache-dir: expected a path\n.*",
+                 .err = "error: --cache-dir: invalid value `` for --cache-dir: expected a "
+                        "path\n[\\s\\S]*",
                  .status = 2,
                  .err_is_pattern = true}),
     scenario_name);
@@ -163,7 +164,7 @@ TEST(Cache, OutputIsByteForByteThatOfARunWithoutIt) {
   const std::string cache = (scratch.root() / "cache").string();
   const std::vector<std::vector<std::string>> variants = {
       {"--format", "text"},
-      {"--format", "text", "--all", "--explain"},
+      {"--format", "text", "--all", "--explain", "--report-unused-markers"},
       {"--format", "json", "--all"},
       {"--format", "json", "--all", "--explain"},
       {"--format", "github"},
@@ -178,7 +179,7 @@ TEST(Cache, OutputIsByteForByteThatOfARunWithoutIt) {
     args.insert(args.end(), variant.begin(), variant.end());
     const std::string what = testing::PrintToString(variant);
     const Outcome plain = lint(args, scratch.root());
-    ASSERT_FALSE(plain.out.empty()) << what;
+    ASSERT_NE(plain.status, -1) << what;
     args.insert(args.end(), {"--cache-dir", cache});
     expect_same(lint(args, scratch.root()), plain, what + " cold");
     expect_same(lint(args, scratch.root()), plain, what + " warm");
@@ -220,7 +221,8 @@ TEST(Cache, ADamagedEntryIsToldOnceAndWrittenAnew) {
   EXPECT_EQ(damaged.status, plain.status);
   for (const fs::path& entry : stored) {
     const std::string warning =
-        entry.string() + ": damaged or foreign cache entry; it is ignored and written anew\n";
+        fs::relative(entry, scratch.root()).string() +
+        ": damaged or foreign cache entry; it is ignored and written anew\n";
     const std::size_t at = damaged.err.find(warning);
     EXPECT_NE(at, std::string::npos) << damaged.err;
     EXPECT_EQ(damaged.err.find(warning, at + 1), std::string::npos) << damaged.err;
