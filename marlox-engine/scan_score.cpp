@@ -165,7 +165,9 @@ FileResult cached_or_scored(Parsers& parsers, const PlannedFile& file, const std
                             std::vector<std::string>& cache_warnings) {
   const cache::Key key = result_key(cache, file, raw, explain);
   if (auto payload = cache.store->load(key, cache_warnings)) {
-    if (auto result = decode_result(*payload, file.display, cache.languages)) return *result;
+    if (auto result = decode_result(*payload, file.display, cache.languages)) {
+      return std::move(*result);
+    }
     cache.store->warn_damaged(key, cache_warnings);
   }
   FileResult result = score_file(parsers, file, raw, explain);
