@@ -215,6 +215,15 @@ def test_lint_step(steps):
     result, _ = lint(PATHS="$HOME/*")
     check("$HOME/*: No such file" in result.stderr, "a path should reach the linter unexpanded",
           result)
+    cache_dir = os.path.join(steps.top, "results")
+    result, _ = lint(CACHE="true", CACHE_DIR=cache_dir)
+    check(result.returncode == 1 and "::error file=app/rows.go,line=3" in result.stdout
+          and os.path.isdir(os.path.join(cache_dir, "v1")),
+          "`cache: true` should keep the results in the cache directory", result)
+    result, _ = lint(CACHE="yes", CACHE_DIR=cache_dir)
+    check(result.returncode != 0 and "neither `true` nor `false`" in result.stdout,
+          "a `cache` other than true or false should fail the step", result)
+
     result, _ = lint(ARGS="--over '20")
     check(result.returncode != 0 and "unmatched quote" in result.stdout,
           "an unmatched quote should fail the step with a message", result)

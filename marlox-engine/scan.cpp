@@ -33,7 +33,9 @@ ScanOutcome Scanner::scan(const std::vector<std::filesystem::path>& paths,
         pool::worker_count(jobs_, count_file_jobs(jobs), pool::available_processors());
     auto results = pool::map(
         jobs, workers, [] { return Parsers(); },
-        [this](Parsers& parsers, const Planned& job) { return score(parsers, job, explain_); });
+        [this](Parsers& parsers, const Planned& job) {
+          return score(parsers, job, explain_, cache_);
+        });
     outcome = collect(std::move(results));
   }
   outcome.config_directories = std::move(planned.config_directories);

@@ -18,6 +18,8 @@
 
 namespace marlox {
 
+struct ScanCache;
+
 // One tree-sitter parser per compiled language, created on demand. One thread at a time.
 class Parsers {
  public:
@@ -130,10 +132,14 @@ class Scanner {
 
   Parsers& parsers() { return parsers_; }  // for standard-input mode
 
+  // Files whose result the cache holds are not parsed, and new results are stored in it.
+  void use_cache(const ScanCache* cache) { cache_ = cache; }
+
  private:
   Parsers parsers_;
   std::size_t jobs_;
   bool explain_;
+  const ScanCache* cache_ = nullptr;
 };
 
 // What walking the command-line paths found.
@@ -146,8 +152,10 @@ struct Plan {
 Plan plan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
           const std::optional<std::vector<std::string>>& languages);
 
-// Reads, decodes and scores one job with the worker's parsers.
-Scored score(Parsers& parsers, const Planned& job, bool explain = false);
+// Reads, decodes and scores one job with the worker's parsers; with a cache, takes the
+// file's result from it when it holds one, and stores it there otherwise.
+Scored score(Parsers& parsers, const Planned& job, bool explain = false,
+             const ScanCache* cache = nullptr);
 
 // Gathers the job results, in job order, into a ranked outcome.
 ScanOutcome collect(std::vector<Scored>&& results);

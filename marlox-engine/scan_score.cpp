@@ -12,6 +12,7 @@
 #include "marlox-core/walk.h"
 #include "marlox-engine/files.h"
 #include "marlox-engine/scan.h"
+#include "marlox-engine/scan_cache.h"
 
 namespace marlox {
 
@@ -136,6 +137,65 @@ std::vector<Unit> score_regions(Parsers& parsers, const CompiledLanguage& compil
   return units;
 }
 
+// Decodes and scores the bytes of one file.
+FileResult score_file(Parsers& parsers, const PlannedFile& file, const std::string& raw,
+                      bool explain) {
+  FileResult result;
+  const std::optional<std::string> decoded = decode(raw, file.display, result.warnings);
+  const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(raw);
+  if (file.language->is_generated(text)) {
+    result.generated = true;
+    return result;
+  }
+  const std::size_t earlier = result.warnings.size();
+  result.units =
+      score_source(parsers, *file.language, text, file.toplevel, file.display, result.warnings,
+                   explain, file.stray_markers ? &result.strays : nullptr,
+                   file.parse_warnings ? &result.parse_warnings : nullptr);
+  const std::string stopped = file.display + ": " + over_budget_warning(text.size());
+  result.over_budget = std::find(result.warnings.begin() + static_cast<std::ptrdiff_t>(earlier),
+                                 result.warnings.end(), stopped) != result.warnings.end();
+  return result;
+}
+
+// The file's result from the cache, or scored and then stored; a cache entry that cannot be
+// read back adds its warning to `cache_warnings`.
+FileResult cached_or_scored(Parsers& parsers, const PlannedFile& file, const std::string& raw,
+                            bool explain, const ScanCache& cache,
+                            std::vector<std::string>& cache_warnings) {
+  const cache::Key key = result_key(cache, file, raw, explain);
+  if (auto payload = cache.store->load(key, cache_warnings)) {
+    if (auto result = decode_result(*payload, file.display, cache.languages)) {
+      return std::move(*result);
+    }
+    cache.store->warn_damaged(key, cache_warnings);
+  }
+  FileResult result = score_file(parsers, file, raw, explain);
+  if (auto payload = encode_result(result, file.display)) cache.store->save(key, *payload);
+  return result;
+}
+
+// The job's result with the file's path, key and domain attached to what it found.
+Scored attach(const PlannedFile& file, FileResult&& result) {
+  Scored scored;
+  scored.warnings = std::move(result.warnings);
+  if (result.generated) return scored;
+  scored.findings.reserve(result.units.size());
+  for (Unit& unit : result.units) {
+    scored.findings.push_back(Located{file.display, file.key, std::move(unit), file.domain});
+  }
+  for (StrayMarker& marker : result.strays) {
+    scored.stray_markers.push_back(
+        LocatedMarker{file.display, file.key, std::move(marker), file.domain});
+  }
+  for (const ParseWarning& warning : result.parse_warnings) {
+    scored.parse_warnings.push_back(
+        LocatedParseWarning{file.display, file.key, warning, file.domain});
+  }
+  scored.scanned = file.domain;
+  return scored;
+}
+
 }  // namespace
 
 Parsers::Parsers(Parsers&& other) noexcept : parsers_(std::exchange(other.parsers_, {})) {}
@@ -192,43 +252,25 @@ std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& langu
   return units;
 }
 
-Scored score(Parsers& parsers, const Planned& job, bool explain) {
+Scored score(Parsers& parsers, const Planned& job, bool explain, const ScanCache* cache) {
   if (const auto* error = std::get_if<PlannedError>(&job)) {
     Scored scored;
     scored.error = error->message;
     return scored;
   }
   const auto& file = std::get<PlannedFile>(job);
-  Scored scored;
   auto bytes = read_file(file.path, ReadOptions{.limit = kSourceFileLimit, .kind = "source file"});
   if (const auto* error = std::get_if<ReadFailure>(&bytes)) {
+    Scored scored;
     scored.error = read_error(file.display, *error);
     return scored;
   }
   const std::string& raw = std::get<std::string>(bytes);
-  const std::optional<std::string> decoded = decode(raw, file.display, scored.warnings);
-  const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(raw);
-  if (file.language->is_generated(text)) return scored;
-
-  std::vector<StrayMarker> strays;
-  std::vector<ParseWarning> parse_warnings;
-  std::vector<Unit> units = score_source(
-      parsers, *file.language, text, file.toplevel, file.display, scored.warnings, explain,
-      file.stray_markers ? &strays : nullptr, file.parse_warnings ? &parse_warnings : nullptr);
-  scored.findings.reserve(units.size());
-  for (Unit& unit : units) {
-    scored.findings.push_back(Located{file.display, file.key, std::move(unit), file.domain});
-  }
-  for (StrayMarker& marker : strays) {
-    scored.stray_markers.push_back(
-        LocatedMarker{file.display, file.key, std::move(marker), file.domain});
-  }
-  for (const ParseWarning& warning : parse_warnings) {
-    scored.parse_warnings.push_back(
-        LocatedParseWarning{file.display, file.key, warning, file.domain});
-  }
-  scored.scanned = file.domain;
-  return scored;
+  if (!cache) return attach(file, score_file(parsers, file, raw, explain));
+  std::vector<std::string> cache_warnings;
+  FileResult result = cached_or_scored(parsers, file, raw, explain, *cache, cache_warnings);
+  result.warnings.insert(result.warnings.begin(), cache_warnings.begin(), cache_warnings.end());
+  return attach(file, std::move(result));
 }
 
 }  // namespace marlox

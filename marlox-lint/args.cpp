@@ -66,6 +66,15 @@ const CLI::Validator& jobs_number() {
   return validator;
 }
 
+// A path option given as the empty text names no directory.
+CLI::Validator non_empty_path(std::string_view option) {
+  return CLI::Validator(
+      [option = std::string(option)](std::string& value) -> std::string {
+        return value.empty() ? "invalid value `` for " + option + ": expected a path" : "";
+      },
+      "");
+}
+
 std::string usage_failure(const CLI::App* app, const CLI::Error& error) {
   return "error: " + std::string(error.what()) + "\n\n" +
          CLI::Formatter().make_usage(app, app->get_name()) +
@@ -82,6 +91,7 @@ struct Parsed {
   std::optional<std::string> baseline;
   std::optional<std::string> config;
   std::optional<std::string> stdin_path;
+  std::optional<std::string> cache_dir;
 };
 
 void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string_view>& ids) {
@@ -145,6 +155,15 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
   app.add_flag("--no-parse-warnings", args.no_parse_warnings,
                "Do not warn where the parser could not read the code (units there may be "
                "missing or scored with their neighbours)");
+  app.add_flag("--cache", args.cache,
+               "Reuse the results of files scanned before with the same contents and settings, "
+               "and keep the new ones; not used with --stdin");
+  app.add_option("--cache-dir", parsed.cache_dir,
+                 "Keep the cache in this directory (implies --cache); default "
+                 "$MARLOX_LINT_CACHE_DIR, else $XDG_CACHE_HOME/marlox-lint, else "
+                 "~/.cache/marlox-lint")
+      ->type_name("PATH")
+      ->check(non_empty_path("--cache-dir"));
 }
 
 // Options that the github format cannot carry, with the error they draw.
@@ -186,6 +205,10 @@ Args finish(Parsed& parsed) {
   if (parsed.baseline) args.baseline = std::filesystem::path(*parsed.baseline);
   if (parsed.config) args.config = std::filesystem::path(*parsed.config);
   if (parsed.stdin_path) args.stdin_path = std::filesystem::path(*parsed.stdin_path);
+  if (parsed.cache_dir) {
+    args.cache_dir = std::filesystem::path(*parsed.cache_dir);
+    args.cache = true;
+  }
   return std::move(args);
 }
 
@@ -211,8 +234,9 @@ std::string_view trimmed(std::string_view text) {
 // argument in its place. An explicit empty value is therefore split off as an argument of
 // its own, where it stays the empty value it is. The parser wants the list reversed.
 std::vector<std::string> parser_arguments(int argc, const char* const* argv) {
-  constexpr std::string_view kValueOptions[] = {"--over",   "--format", "--baseline",   "--lang",
-                                                "--domain", "--config", "--stdin-path", "--jobs"};
+  constexpr std::string_view kValueOptions[] = {"--over",       "--format", "--baseline",
+                                                "--lang",       "--domain", "--config",
+                                                "--stdin-path", "--jobs",   "--cache-dir"};
   std::vector<std::string> arguments;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {

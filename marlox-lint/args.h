@@ -39,6 +39,8 @@ struct Args {
   bool explain = false;                // list the increments of every reported unit
   bool report_unused_markers = false;  // warn about marker comments that suppress nothing
   bool no_parse_warnings = false;      // keep quiet about code the parser could not read
+  bool cache = false;                  // reuse and store per-file results (not with --stdin)
+  std::optional<std::filesystem::path> cache_dir;  // --cache-dir; implies `cache`
   Format format = Format::text;
 };
 

@@ -70,6 +70,8 @@ TEST(Args, EveryOption) {
                         "--explain",
                         "--report-unused-markers",
                         "--no-parse-warnings",
+                        "--cache-dir",
+                        "cache",
                         "--over",
                         "php=10",
                         "lib"});
@@ -84,7 +86,10 @@ TEST(Args, EveryOption) {
   EXPECT_EQ(args.jobs, 4u);
   EXPECT_TRUE(args.all && args.write_baseline && args.strict_baseline && args.allow_no_files &&
               args.no_toplevel && args.stdin && args.explain && args.report_unused_markers &&
-              args.no_parse_warnings);
+              args.no_parse_warnings && args.cache);
+  EXPECT_EQ(args.cache_dir, std::filesystem::path("cache"));
+  EXPECT_TRUE(parse_ok({"--cache"}).cache);
+  EXPECT_EQ(parse_ok({"--cache"}).cache_dir, std::nullopt);
   EXPECT_EQ(parse_ok({"--format=github", "--jobs=12"}).format, Format::github);
   EXPECT_EQ(parse_ok({"--format", "sarif"}).format, Format::sarif);
   EXPECT_EQ(parse_ok({"--stdin"}).stdin_path, std::nullopt);
@@ -117,6 +122,8 @@ TEST(Args, UsageErrorsExitWithTwo) {
       {{"--jobs", "99999999999999999999999"}, "99999999999999999999999"},
       {{"--bogus"}, "--bogus"},
       {{"--over"}, "--over"},
+      {{"--cache-dir"}, "--cache-dir"},
+      {{"--cache-dir="}, "invalid value `` for --cache-dir: expected a path"},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.words);

@@ -24,6 +24,7 @@
 #include "marlox-lint/judge.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/run_baseline.h"
+#include "marlox-lint/run_cache.h"
 #include "marlox-lint/run_output.h"
 #include "marlox-lint/run_stdin.h"
 #include "marlox-lint/sarif_report.h"
@@ -149,7 +150,13 @@ std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const S
   }
   std::optional<std::vector<std::string>> languages;
   if (!args.lang.empty()) languages = args.lang;
+  std::vector<std::string> cache_warnings;
+  std::optional<RunCache> cache = open_cache(args, cache_warnings);
+  if (cache) scanner.use_cache(&cache->scan);
   ScanOutcome outcome = scanner.scan(args.paths, workspace, languages);
+  // The cache's own warnings follow those of the files.
+  if (cache) cache_warnings = cache->store->finish();
+  for (std::string& warning : cache_warnings) outcome.warnings.emplace_back(std::move(warning));
   print_undeclared_config_warnings(args, setting, outcome, notes);
   return Gathered{std::move(outcome), std::nullopt};
 }

@@ -1,0 +1,184 @@
+#include "marlox-cache/codec.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace marlox::cache {
+
+namespace {
+
+template <class Enum>
+std::optional<Enum> read_enum(Reader& in, Enum last) {
+  const auto value = in.number();
+  if (!value || *value > static_cast<std::uint64_t>(last)) return std::nullopt;
+  return static_cast<Enum>(*value);
+}
+
+void write_optional_text(Writer& out, const std::optional<std::string>& value) {
+  out.flag(value.has_value());
+  if (value) out.text(*value);
+}
+
+std::optional<std::optional<std::string>> read_optional_text(Reader& in) {
+  const auto present = in.flag();
+  if (!present) return std::nullopt;
+  if (!*present) return std::optional<std::string>();
+  auto value = in.text();
+  if (!value) return std::nullopt;
+  return std::optional<std::string>(std::move(*value));
+}
+
+void write_increment(Writer& out, const Increment& increment) {
+  out.number(increment.line);
+  out.number(increment.column);
+  out.number(increment.increment);
+  out.number(increment.nesting);
+  out.number(static_cast<std::uint64_t>(increment.kind));
+  out.text(increment.detail);
+}
+
+std::optional<Increment> read_increment(Reader& in) {
+  Increment increment;
+  const auto line = in.number32();
+  const auto column = in.number32();
+  const auto added = in.number32();
+  const auto nesting = in.number32();
+  const auto kind = read_enum(in, IncrementKind::Recursion);
+  auto detail = in.text();
+  if (!line || !column || !added || !nesting || !kind || !detail) return std::nullopt;
+  return Increment{*line, *column, *added, *nesting, *kind, std::move(*detail)};
+}
+
+std::optional<std::string_view> known_language(std::string_view name,
+                                               std::span<const std::string_view> languages) {
+  const auto found = std::find(languages.begin(), languages.end(), name);
+  if (found == languages.end()) return std::nullopt;
+  return *found;
+}
+
+}  // namespace
+
+void Writer::number(std::uint64_t value) {
+  while (value >= 0x80) {
+    bytes_ += static_cast<char>((value & 0x7f) | 0x80);
+    value >>= 7;
+  }
+  bytes_ += static_cast<char>(value);
+}
+
+void Writer::text(std::string_view value) {
+  number(value.size());
+  bytes_ += value;
+}
+
+std::optional<std::uint64_t> Reader::fail() {
+  failed_ = true;
+  bytes_ = {};
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> Reader::number() {
+  std::uint64_t value = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    if (failed_ || bytes_.empty()) return fail();
+    const auto byte = static_cast<unsigned char>(bytes_.front());
+    bytes_.remove_prefix(1);
+    value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if (!(byte & 0x80)) return value;
+  }
+  return fail();
+}
+
+std::optional<std::uint32_t> Reader::number32() {
+  const auto value = number();
+  if (!value) return std::nullopt;
+  if (*value > std::numeric_limits<std::uint32_t>::max()) {
+    fail();
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(*value);
+}
+
+std::optional<std::string> Reader::text() {
+  const auto size = number();
+  if (!size) return std::nullopt;
+  if (*size > bytes_.size()) {
+    fail();
+    return std::nullopt;
+  }
+  std::string value(bytes_.substr(0, *size));
+  bytes_.remove_prefix(*size);
+  return value;
+}
+
+std::optional<bool> Reader::flag() {
+  const auto value = number();
+  if (!value) return std::nullopt;
+  if (*value > 1) {
+    fail();
+    return std::nullopt;
+  }
+  return *value == 1;
+}
+
+void write_unit(Writer& out, const Unit& unit) {
+  out.text(unit.name);
+  write_optional_text(out, unit.container);
+  out.number(static_cast<std::uint64_t>(unit.suppression.state));
+  out.text(unit.suppression.reason);
+  out.text(unit.language);
+  out.number(unit.line);
+  out.number(unit.end_line);
+  out.number(unit.score);
+  out.number(static_cast<std::uint64_t>(unit.origin));
+  out.number(unit.increments.size());
+  for (const Increment& increment : unit.increments) write_increment(out, increment);
+}
+
+std::optional<Unit> read_unit(Reader& in, std::span<const std::string_view> languages) {
+  Unit unit;
+  auto name = in.text();
+  auto container = read_optional_text(in);
+  const auto state = read_enum(in, SuppressionState::Marked);
+  auto reason = in.text();
+  const auto language_name = in.text();
+  const auto line = in.number32();
+  const auto end_line = in.number32();
+  const auto score = in.number32();
+  const auto origin = read_enum(in, NameOrigin::Toplevel);
+  const auto increments = in.number();
+  if (!name || !container || !state || !reason || !language_name || !line || !end_line || !score ||
+      !origin || !increments) {
+    return std::nullopt;
+  }
+  const auto language = known_language(*language_name, languages);
+  if (!language) return std::nullopt;
+  unit.name = std::move(*name);
+  unit.container = std::move(*container);
+  unit.suppression = Suppression{*state, std::move(*reason)};
+  unit.language = *language;
+  unit.line = *line;
+  unit.end_line = *end_line;
+  unit.score = *score;
+  unit.origin = *origin;
+  for (std::uint64_t i = 0; i < *increments; ++i) {
+    auto increment = read_increment(in);
+    if (!increment) return std::nullopt;
+    unit.increments.push_back(std::move(*increment));
+  }
+  return unit;
+}
+
+void write_marker(Writer& out, const StrayMarker& marker) {
+  out.number(marker.line);
+  write_optional_text(out, marker.reason);
+}
+
+std::optional<StrayMarker> read_marker(Reader& in) {
+  const auto line = in.number32();
+  auto reason = read_optional_text(in);
+  if (!line || !reason) return std::nullopt;
+  return StrayMarker{*line, std::move(*reason)};
+}
+
+}  // namespace marlox::cache

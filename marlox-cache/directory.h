@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace marlox::cache {
+
+// Reads one environment variable; nothing when it is unset.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The process's own environment.
+std::optional<std::string> process_environment(std::string_view name);
+
+// Where the cache lives: `option` (--cache-dir) when given, else $MARLOX_LINT_CACHE_DIR,
+// else $XDG_CACHE_HOME/marlox-lint (only an absolute $XDG_CACHE_HOME counts), else
+// $HOME/.cache/marlox-lint. Empty variables count as unset. The error text when none of
+// these is set.
+std::variant<std::filesystem::path, std::string> cache_directory(
+    const std::optional<std::filesystem::path>& option, const Environment& environment);
+
+}  // namespace marlox::cache

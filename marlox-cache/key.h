@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace marlox::cache {
+
+// The name of one cached result: a 128-bit XXH3 hash of everything the result depends on.
+struct Key {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+
+  std::string hex() const;  // 32 lower-case hexadecimal digits, high half first
+
+  bool operator==(const Key&) const = default;
+};
+
+// The key of `parts`, each hashed with its length first, so that no two different lists
+// of parts run together into the same bytes.
+Key make_key(std::initializer_list<std::string_view> parts);
+
+// A 64-bit XXH3 checksum of `bytes`.
+std::uint64_t checksum(std::string_view bytes);
+
+}  // namespace marlox::cache
