@@ -38,7 +38,7 @@ Json increment_object(const Increment& increment) {
 
 Json finding_object(const Located& finding, const Workspace& workspace, bool explain) {
   Json object = Json::object();
-  object["path"] = finding.display;
+  object["path"] = finding.display.str();
   object["line"] = finding.unit.line;
   object["end_line"] = finding.unit.end_line;
   object["name"] = qualified_name(finding.unit);
