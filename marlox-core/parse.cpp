@@ -34,8 +34,9 @@ struct Reader {
 };
 
 struct Deadline {
-  // The parser calls back every hundred steps; the clock is read on every 32nd call.
-  static constexpr unsigned kCallsPerLook = 32;
+  // The parser calls back every hundred steps; the clock is read on every 256th call, as
+  // reading a thread's processor time is a system call. Budgets are whole seconds.
+  static constexpr unsigned kCallsPerLook = 256;
 
   std::chrono::nanoseconds at;
   unsigned calls = 0;

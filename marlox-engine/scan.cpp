@@ -1,5 +1,9 @@
 #include "marlox-engine/scan.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <iterator>
 
@@ -13,6 +17,25 @@ template <class T>
 void move_append(std::vector<T>& to, std::vector<T>& from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
+
+// Hands the memory of the per-file lists back to the system while they are joined, so that
+// the joined list and the lists it comes from are never held whole at the same time: freed
+// blocks in the middle of the heap stay with the process until they are trimmed.
+class Releaser {
+ public:
+  void freed(std::size_t bytes) {
+    pending_ += bytes;
+    if (pending_ < kTrimBytes) return;
+    pending_ = 0;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+  }
+
+ private:
+  static constexpr std::size_t kTrimBytes = 2 * 1024 * 1024;
+  std::size_t pending_ = 0;
+};
 
 std::size_t count_file_jobs(const std::vector<Planned>& jobs) {
   return static_cast<std::size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Planned& job) {
@@ -47,6 +70,7 @@ ScanOutcome collect(std::vector<Scored>&& results) {
   std::size_t finding_count = 0;
   for (const Scored& result : results) finding_count += result.findings.size();
   outcome.findings.reserve(finding_count);
+  Releaser releaser;
   for (Scored& result : results) {
     for (std::string& warning : result.warnings) outcome.warnings.emplace_back(std::move(warning));
     for (LocatedParseWarning& warning : result.parse_warnings) {
@@ -62,6 +86,7 @@ ScanOutcome collect(std::vector<Scored>&& results) {
       outcome.scanned_domains.insert(*result.scanned);
     }
     move_append(outcome.findings, result.findings);
+    releaser.freed(result.findings.capacity() * sizeof(Located));
     result.findings = {};  // the moved-from records would otherwise stay until the end
     move_append(outcome.stray_markers, result.stray_markers);
   }

@@ -38,8 +38,8 @@ class Parsers {
 
 // A marker comment of a scanned file that no unit took up.
 struct LocatedMarker {
-  std::string display;
-  std::string key;
+  SharedText display;
+  SharedText key;
   StrayMarker marker;
   std::size_t domain = 0;
 
@@ -59,8 +59,8 @@ struct ParseWarning {
 
 // A parse warning about a scanned file.
 struct LocatedParseWarning {
-  std::string display;
-  std::string key;
+  SharedText display;
+  SharedText key;
   ParseWarning warning;
   std::size_t domain = 0;
 
@@ -93,8 +93,8 @@ struct ScanOutcome {
 // A supported file to score.
 struct PlannedFile {
   std::filesystem::path path;  // as walked; the file is read through it
-  std::string display;
-  std::string key;
+  SharedText display;          // shared with the records of the file
+  SharedText key;
   const LanguageDescriptor* language = nullptr;
   std::size_t domain = 0;
   bool toplevel = true;

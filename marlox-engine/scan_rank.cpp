@@ -17,7 +17,7 @@ std::vector<std::size_t> path_positions(const std::vector<Located>& findings) {
   std::vector<std::size_t> group_of(findings.size());
   for (std::size_t i = 0; i < findings.size(); ++i) {
     if (i == 0 || findings[i].display != findings[i - 1].display) {
-      paths.emplace_back(findings[i].display);
+      paths.emplace_back(findings[i].display.str());
     }
     group_of[i] = paths.size() - 1;
   }

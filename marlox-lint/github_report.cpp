@@ -25,7 +25,7 @@ std::error_code write_github_report(const std::vector<Located>& findings, const 
   bool workspace_baseline = args.baseline.has_value();
   for (const Located* finding : breaches(findings, workspace, baselines, workspace_baseline)) {
     const Baseline* baseline = applicable_baseline(*finding, baselines, workspace_baseline);
-    std::string line = annotate(Level::error, finding->display, finding->unit.line,
+    std::string line = annotate(Level::error, finding->display.str(), finding->unit.line,
                                 breach_text(*finding, workspace, baseline));
     if (auto error = write_stdout(line + "\n")) return error;
   }

@@ -94,7 +94,7 @@ SourceReader disk_sources(const Workspace& workspace, bool workspace_baseline) {
                                : workspace.domains[finding.domain].root;
     ReadOptions options;
     options.limit = kSourceFileLimit;
-    auto read = read_file(base / fs::path(finding.key), options);
+    auto read = read_file(base / fs::path(finding.key.str()), options);
     if (auto* text = std::get_if<std::string>(&read)) return std::move(*text);
     return std::nullopt;
   };

@@ -78,14 +78,14 @@ fs::path absolute_path(const Located& finding, const Workspace& workspace,
   const fs::path& base = workspace_baseline || finding.domain >= workspace.domains.size()
                              ? workspace.root
                              : workspace.domains[finding.domain].root;
-  return (base / fs::path(finding.key)).lexically_normal();
+  return (base / fs::path(finding.key.str())).lexically_normal();
 }
 
 std::map<std::string, FileSummary> summarize_files(const Context& context) {
   const Workspace& workspace = context.inputs.workspace;
   std::map<std::string, FileSummary> files;
   for (const Located& finding : context.inputs.findings) {
-    FileSummary& file = files[finding.display];
+    FileSummary& file = files[finding.display.str()];
     const std::uint32_t threshold = threshold_of(finding, workspace);
     if (file.units == 0) {
       file.language = finding.unit.language;
@@ -206,7 +206,7 @@ Json unit_rows(Context& context) {
     for (const Increment& increment : finding.unit.increments) {
       increments.push_back(Json::array({increment.line, increment_text(increment)}));
     }
-    rows.push_back(Json::array({context.file_index.at(finding.display), finding.unit.line,
+    rows.push_back(Json::array({context.file_index.at(finding.display.str()), finding.unit.line,
                                 finding.unit.end_line, qualified_name(finding.unit),
                                 finding.unit.score, threshold_of(finding, context.inputs.workspace),
                                 index_of(context.languages, finding.unit.language), finding.domain,
@@ -270,7 +270,7 @@ std::vector<std::pair<const Located*, Ranges>> wanted_ranges(const Context& cont
   for (const Located& finding : context.inputs.findings) {
     const Status status = status_of(finding, context);
     if (!listed(status, context) || status == Status::under) continue;
-    auto [at, added] = position.emplace(finding.display, files.size());
+    auto [at, added] = position.emplace(finding.display.str(), files.size());
     if (added) files.push_back({&finding, {}});
     const std::uint32_t first =
         finding.unit.line > kContextLines ? finding.unit.line - kContextLines : 1;

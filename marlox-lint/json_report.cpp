@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "marlox-engine/registry.h"
+#include "marlox-lint/json_stream.h"
 #include "marlox-lint/output.h"
 
 namespace marlox {
@@ -37,7 +38,7 @@ Json increment_object(const Increment& increment) {
 
 Json finding_object(const Located& finding, const Workspace& workspace, bool explain) {
   Json object = Json::object();
-  object["path"] = finding.display;
+  object["path"] = finding.display.str();
   object["line"] = finding.unit.line;
   object["end_line"] = finding.unit.end_line;
   object["name"] = qualified_name(finding.unit);
@@ -92,37 +93,34 @@ std::error_code write_json_report(const std::vector<Located>& findings, std::siz
                                   const BaselineMap& baselines, std::size_t reported_domain,
                                   const std::vector<ReportedLooseEntry>& loose,
                                   const std::vector<UnusedMarker>* unused) {
-  Json listed = Json::array();
+  const Domain& shown =
+      workspace.domains[reported_domain < workspace.domains.size() ? reported_domain : 0];
+  auto lock = lock_stdout();
+  JsonStream out;
+  out.open_object();
+  out.member("thresholds", thresholds_of(shown));
+  out.member("breaches", breach_count);
+  out.open_array("findings");
   if (args.all) {
     for (const Located& finding : findings) {
-      listed.push_back(finding_object(finding, workspace, args.explain));
+      out.element(finding_object(finding, workspace, args.explain));
     }
   } else {
     for (const Located* finding :
          breaches(findings, workspace, baselines, args.baseline.has_value())) {
-      listed.push_back(finding_object(*finding, workspace, args.explain));
+      out.element(finding_object(*finding, workspace, args.explain));
     }
   }
-  Json entries = Json::array();
-  for (const ReportedLooseEntry& entry : loose) entries.push_back(loose_entry_object(entry));
-
-  Json document = Json::object();
-  const Domain& shown =
-      workspace.domains[reported_domain < workspace.domains.size() ? reported_domain : 0];
-  document["thresholds"] = thresholds_of(shown);
-  document["breaches"] = breach_count;
-  document["findings"] = std::move(listed);
-  document["loose_entries"] = std::move(entries);
+  out.close();
+  out.open_array("loose_entries");
+  for (const ReportedLooseEntry& entry : loose) out.element(loose_entry_object(entry));
+  out.close();
   if (unused) {
-    Json markers = Json::array();
-    for (const UnusedMarker& marker : *unused)
-      markers.push_back(unused_marker_object(marker, workspace));
-    document["unused_markers"] = std::move(markers);
+    out.open_array("unused_markers");
+    for (const UnusedMarker& marker : *unused) out.element(unused_marker_object(marker, workspace));
+    out.close();
   }
-  std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-
-  auto lock = lock_stdout();
-  return write_stdout(text);
+  return out.finish();
 }
 
 }  // namespace marlox

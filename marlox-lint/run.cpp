@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,8 +170,9 @@ void print_parse_warning(const Args& args, const LocatedParseWarning& located,
   const ParseWarning& warning = located.warning;
   const std::string message = parse_warning_message(warning);
   if (args.format == Format::github) {
-    write_stderr(annotate(Level::warning, located.display, warning.line, message, warning.column) +
-                 "\n");
+    write_stderr(
+        annotate(Level::warning, located.display.str(), warning.line, message, warning.column) +
+        "\n");
   } else {
     write_message(warning_text(located));
   }
@@ -225,15 +227,18 @@ std::optional<std::string> refuse_incomplete_scan(const Args& args, const ScanOu
 }
 
 // One workspace baseline keys every file from the workspace root.
+// The records of one file go on sharing one key.
 void key_from_workspace_root(ScanOutcome& outcome, const Workspace& workspace) {
-  for (Located& finding : outcome.findings) {
-    const fs::path& domain_root = workspace.domains[finding.domain].root;
-    finding.key = normalize_key(domain_root / finding.key, workspace.root);
-  }
-  for (LocatedMarker& marker : outcome.stray_markers) {
-    const fs::path& domain_root = workspace.domains[marker.domain].root;
-    marker.key = normalize_key(domain_root / marker.key, workspace.root);
-  }
+  std::map<std::pair<std::size_t, std::string>, SharedText> rekeyed;
+  const auto rekey = [&](SharedText& key, std::size_t domain) {
+    auto [at, added] = rekeyed.try_emplace({domain, key.str()});
+    if (added) {
+      at->second = normalize_key(workspace.domains[domain].root / key.str(), workspace.root);
+    }
+    key = at->second;
+  };
+  for (Located& finding : outcome.findings) rekey(finding.key, finding.domain);
+  for (LocatedMarker& marker : outcome.stray_markers) rekey(marker.key, marker.domain);
 }
 
 void warn_missing_reasons(const Args& args, const std::vector<Located>& findings,
@@ -247,7 +252,8 @@ void warn_missing_reasons(const Args& args, const std::vector<Located>& findings
         ": why this has to stay complex` \u2014 ignoring it and reporting " +
         qualified_name(finding.unit);
     if (args.format == Format::github) {
-      write_stderr(annotate(Level::warning, finding.display, finding.unit.line, message) + "\n");
+      write_stderr(annotate(Level::warning, finding.display.str(), finding.unit.line, message) +
+                   "\n");
     } else {
       write_message(finding.display + ":" + std::to_string(finding.unit.line) + ": " + message);
     }

@@ -27,7 +27,8 @@ void score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers
   if (language.is_generated(text)) return;
 
   const Domain& domain = workspace.domains[buffer.domain];
-  const std::string display = display_path(typed);
+  const SharedText display = display_path(typed);
+  const SharedText key = buffer.key;
   std::vector<StrayMarker> strays;
   std::vector<ParseWarning> parse_warnings;
   std::vector<Unit> units =
@@ -36,14 +37,13 @@ void score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers
                    domain.parse_warnings ? &parse_warnings : nullptr);
   for (std::string& warning : warnings) outcome.warnings.emplace_back(std::move(warning));
   for (const ParseWarning& warning : parse_warnings) {
-    outcome.warnings.emplace_back(LocatedParseWarning{display, buffer.key, warning, buffer.domain});
+    outcome.warnings.emplace_back(LocatedParseWarning{display, key, warning, buffer.domain});
   }
   for (Unit& unit : units) {
-    outcome.findings.push_back(Located{display, buffer.key, std::move(unit), buffer.domain});
+    outcome.findings.push_back(Located{display, key, std::move(unit), buffer.domain});
   }
   for (StrayMarker& marker : strays) {
-    outcome.stray_markers.push_back(
-        LocatedMarker{display, buffer.key, std::move(marker), buffer.domain});
+    outcome.stray_markers.push_back(LocatedMarker{display, key, std::move(marker), buffer.domain});
   }
   rank(outcome.findings);
 }

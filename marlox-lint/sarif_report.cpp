@@ -7,6 +7,7 @@
 #include "marlox-core/suppression.h"
 #include "marlox-core/uri.h"
 #include "marlox-engine/registry.h"
+#include "marlox-lint/json_stream.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/text_report.h"
 
@@ -310,26 +311,23 @@ Json invocation(const std::vector<Notification>& notifications, bool successful)
   return object;
 }
 
-Json log(Json run) {
-  Json document = Json::object();
-  document["$schema"] = kSchema;
-  document["version"] = "2.1.0";
-  document["runs"] = Json::array({std::move(run)});
-  return document;
-}
-
-Json run_of(const std::optional<fs::path>& root, Json invocation) {
-  Json run = Json::object();
-  run["tool"]["driver"] = driver();
-  run["invocations"] = Json::array({std::move(invocation)});
-  if (root) run["originalUriBaseIds"][std::string(kRootId)]["uri"] = root_uri(*root);
-  return run;
-}
-
-std::error_code write_log(const Json& document) {
-  const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  auto lock = lock_stdout();
-  return write_stdout(text);
+// Opens the log and its one run, and writes the run's members up to its results: the
+// results follow in the open run.
+void open_run(JsonStream& out, const std::optional<fs::path>& root, const Json& invocation) {
+  out.open_object();
+  out.member("$schema", kSchema);
+  out.member("version", "2.1.0");
+  out.open_array("runs");
+  out.open_object();
+  Json tool = Json::object();
+  tool["driver"] = driver();
+  out.member("tool", tool);
+  out.member("invocations", Json::array({invocation}));
+  if (root) {
+    Json bases = Json::object();
+    bases[std::string(kRootId)]["uri"] = root_uri(*root);
+    out.member("originalUriBaseIds", bases);
+  }
 }
 
 }  // namespace
@@ -345,25 +343,29 @@ std::error_code write_sarif_report(const std::vector<Located>& findings, const A
                                    const SarifExtras& extras) {
   const Context context{args, workspace, baselines, rule_indexes()};
   const std::size_t loose_rule = context.rule_index.size();
-  Json results = Json::array();
+  auto lock = lock_stdout();
+  JsonStream out;
+  open_run(out, workspace.root, invocation(extras.notes.notifications, true));
+  out.open_array("results");
   for (const Located& finding : findings) {
-    if (listed(finding, context)) results.push_back(finding_result(finding, context));
+    if (listed(finding, context)) out.element(finding_result(finding, context));
   }
   for (const ReportedLooseEntry& entry : extras.loose) {
-    results.push_back(loose_result(entry, loose_rule, context));
+    out.element(loose_result(entry, loose_rule, context));
   }
   for (const UnusedMarker& marker : extras.unused) {
-    results.push_back(unused_result(marker, loose_rule + 1, context));
+    out.element(unused_result(marker, loose_rule + 1, context));
   }
-  Json run = run_of(workspace.root, invocation(extras.notes.notifications, true));
-  run["results"] = std::move(results);
-  return write_log(log(std::move(run)));
+  return out.finish();
 }
 
 std::error_code write_sarif_failure(const RunNotes& notes, std::string_view error) {
   std::vector<Notification> notifications = notes.notifications;
   notifications.push_back(Notification{Level::error, std::string(error), std::nullopt, 0});
-  return write_log(log(run_of(notes.root, invocation(notifications, false))));
+  auto lock = lock_stdout();
+  JsonStream out;
+  open_run(out, notes.root, invocation(notifications, false));
+  return out.finish();
 }
 
 }  // namespace marlox
