@@ -66,9 +66,38 @@ const CLI::Validator& jobs_number() {
   return validator;
 }
 
+// The help as users read it elsewhere: the paths as "[PATHS]..." with their default in
+// the description, not CLI11's "PATHS PATHS=. ...".
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    if (!positional) return CLI::Formatter::make_option_name(option, positional);
+    return make_option_usage(option);
+  }
+
+  std::string make_option_opts(const CLI::Option* option) const override {
+    return option->get_positional() ? "" : CLI::Formatter::make_option_opts(option);
+  }
+
+  std::string make_option_desc(const CLI::Option* option) const override {
+    std::string description = CLI::Formatter::make_option_desc(option);
+    if (option->get_positional() && !option->get_default_str().empty()) {
+      description += " (default `" + option->get_default_str() + "`)";
+    }
+    return description;
+  }
+
+  std::string make_option_usage(const CLI::Option* option) const override {
+    const std::string name = option->get_name(true, false);
+    std::string usage = option->get_required() ? name : "[" + name + "]";
+    if (option->get_items_expected_max() > 1) usage += "...";
+    return usage;
+  }
+};
+
 std::string usage_failure(const CLI::App* app, const CLI::Error& error) {
   return "error: " + std::string(error.what()) + "\n\n" +
-         CLI::Formatter().make_usage(app, app->get_name()) +
+         HelpFormatter().make_usage(app, app->get_name()) +
          "\nFor more information, try '--help'.\n";
 }
 
@@ -78,6 +107,7 @@ struct Parsed {
   std::vector<std::string> paths;
   std::vector<std::string> lang;  // as given, before splitting at ","
   std::string format = "text";
+  std::string color = "auto";
   std::string jobs = "0";
   std::optional<std::string> baseline;
   std::optional<std::string> config;
@@ -120,7 +150,8 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
       ->type_name("NAME")
       ->check(utf8_text());
   app.add_option("--config", parsed.config,
-                 "Start config discovery here instead of the first scanned path")
+                 "Start config discovery here, in a directory or a file's directory, instead of "
+                 "the first scanned path (only files named `marlox-lint.toml` are read)")
       ->type_name("PATH");
   app.add_flag("--allow-no-files", args.allow_no_files,
                "Succeed instead of failing when no supported file is found");
@@ -145,6 +176,11 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
   app.add_flag("--no-parse-warnings", args.no_parse_warnings,
                "Do not warn where the parser could not read the code (units there may be "
                "missing or scored with their neighbours)");
+  app.add_option("--color", parsed.color,
+                 "Colour the text report: `auto` does on a terminal unless NO_COLOR is set")
+      ->type_name("WHEN")
+      ->default_str("auto")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
 }
 
 // Options that the github format cannot carry, with the error they draw.
@@ -162,6 +198,12 @@ Format format_named(std::string_view name) {
   if (name == "sarif") return Format::sarif;
   if (name == "html") return Format::html;
   return Format::text;
+}
+
+ColorMode color_named(std::string_view name) {
+  if (name == "always") return ColorMode::always;
+  if (name == "never") return ColorMode::never;
+  return ColorMode::automatic;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -182,6 +224,7 @@ Args finish(Parsed& parsed) {
     for (std::string_view id : split(value, ',')) args.lang.emplace_back(id);
   }
   args.format = format_named(parsed.format);
+  args.color = color_named(parsed.color);
   args.jobs = parse_unsigned<std::size_t>(parsed.jobs).value_or(0);
   if (parsed.baseline) args.baseline = std::filesystem::path(*parsed.baseline);
   if (parsed.config) args.config = std::filesystem::path(*parsed.config);
@@ -211,8 +254,9 @@ std::string_view trimmed(std::string_view text) {
 // argument in its place. An explicit empty value is therefore split off as an argument of
 // its own, where it stays the empty value it is. The parser wants the list reversed.
 std::vector<std::string> parser_arguments(int argc, const char* const* argv) {
-  constexpr std::string_view kValueOptions[] = {"--over",   "--format", "--baseline",   "--lang",
-                                                "--domain", "--config", "--stdin-path", "--jobs"};
+  constexpr std::string_view kValueOptions[] = {"--over",  "--format",     "--baseline",
+                                                "--lang",  "--domain",     "--config",
+                                                "--color", "--stdin-path", "--jobs"};
   std::vector<std::string> arguments;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
@@ -239,6 +283,7 @@ class CommandLine final : public CLI::App {
   explicit CommandLine(const std::vector<std::string_view>& ids)
       : CLI::App("Cognitive complexity linter", "marlox-lint") {
     failure_message(usage_failure);
+    formatter(std::make_shared<HelpFormatter>());
     define_options(*this, parsed, ids);
   }
 

@@ -21,6 +21,9 @@ namespace marlox {
 
 enum class Format { text = 0, json = 1, github = 2, sarif = 3, html = 4 };
 
+// When the text report is coloured: `automatic` on a terminal unless NO_COLOR is set.
+enum class ColorMode { automatic, always, never };
+
 struct Args {
   std::vector<std::filesystem::path> paths;  // never empty
   std::vector<std::string> over;
@@ -40,6 +43,7 @@ struct Args {
   bool report_unused_markers = false;  // warn about marker comments that suppress nothing
   bool no_parse_warnings = false;      // keep quiet about code the parser could not read
   Format format = Format::text;
+  ColorMode color = ColorMode::automatic;
 };
 
 // The command line's one option table: the application that parse_command_line runs,

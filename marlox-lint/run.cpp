@@ -1,6 +1,9 @@
 #include "marlox-lint/run.h"
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +30,7 @@
 #include "marlox-lint/run_output.h"
 #include "marlox-lint/run_stdin.h"
 #include "marlox-lint/sarif_report.h"
+#include "marlox-lint/terminal.h"
 #include "marlox-lint/text_report.h"
 #include "marlox-lint/unused_markers.h"
 
@@ -59,8 +63,25 @@ void tell(const Args& args, RunNotes& notes, Level level, const std::string& tex
 
 // ---- Setting up ----
 
+// A --config that names nothing would leave the run without the configuration the user
+// asked for.
+std::optional<std::string> check_config_path(const fs::path& config) {
+  std::error_code error;
+  const fs::file_status status = fs::status(config, error);
+  if (fs::exists(status)) return std::nullopt;
+  const std::string named = "--config: `" + path_text(config) + "`";
+  if (!error || error == std::errc::no_such_file_or_directory ||
+      error == std::errc::not_a_directory) {
+    return named + " does not exist";
+  }
+  return named + ": " + os_error_text(error);
+}
+
 std::variant<Workspace, std::string> discover_workspace(
     const Args& args, const std::vector<std::string_view>& language_ids) {
+  if (args.config) {
+    if (auto error = check_config_path(*args.config)) return *error;
+  }
   const fs::path start = args.config          ? *args.config
                          : args.paths.empty() ? fs::path(".")
                                               : args.paths.front();
@@ -149,7 +170,14 @@ std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const S
   }
   std::optional<std::vector<std::string>> languages;
   if (!args.lang.empty()) languages = args.lang;
+  ScanProgress progress;
+  std::optional<ProgressLine> progress_line;
+  if (is_terminal(STDERR_FILENO)) {
+    scanner.report_progress(&progress);
+    progress_line.emplace(progress, STDERR_FILENO);
+  }
   ScanOutcome outcome = scanner.scan(args.paths, workspace, languages);
+  progress_line.reset();  // erased before anything else is printed
   print_undeclared_config_warnings(args, setting, outcome, notes);
   return Gathered{std::move(outcome), std::nullopt};
 }
@@ -339,8 +367,9 @@ std::error_code write_report(const Args& args, const Setting& setting, const Sca
     case Format::text:
       break;
   }
+  const bool color = use_color(args.color, is_terminal(STDOUT_FILENO), std::getenv("NO_COLOR"));
   return write_text_report(findings, args.all, args.baseline.has_value(), baselines,
-                           setting.workspace, args.explain);
+                           setting.workspace, args.explain, color);
 }
 
 // Whether no scanned path covers the workspace root, so the run saw only part of it.
