@@ -26,15 +26,14 @@ constexpr std::string_view kKnownKeys[] = {
     "toplevel",      "baseline", "strict-baseline", "report-unused-markers",
     "parse-warnings"};
 
-using Error = std::optional<std::string>;
-
-std::string at(const toml::source_region& where, std::string_view message) {
-  std::string text = "TOML parse error";
+// A problem of the text at `where`; the reader counts columns in code points from 1.
+Error at(const toml::source_region& where, std::string_view message) {
+  Error error{ErrorKind::Toml, {}, {}, {}, std::string(message)};
   if (where.begin.line != 0) {
-    text += " at line " + std::to_string(where.begin.line) + ", column " +
-            std::to_string(where.begin.column);
+    error.line = where.begin.line;
+    error.column = where.begin.column;
   }
-  return text + ": " + std::string(message);
+  return error;
 }
 
 // Entries of a table in ascending byte order of their keys.
@@ -62,26 +61,26 @@ class BareKeyCheck {
     }
   }
 
-  Error node(const toml::node& node) const {
+  Result<void> node(const toml::node& node) const {
     if (const toml::table* table = node.as_table()) return this->table(*table);
     if (const toml::array* array = node.as_array()) {
       for (const toml::node& element : *array) {
-        if (auto error = this->node(element)) return error;
+        if (auto checked = this->node(element); !checked) return checked;
       }
     }
-    return std::nullopt;
+    return {};
   }
 
-  Error table(const toml::table& table) const {
+  Result<void> table(const toml::table& table) const {
     for (const auto& [key, value] : table) {
       if (!is_bare_text(key.str()) && is_unquoted(key.source())) {
         return at(key.source(), "invalid unquoted key `" + std::string(key.str()) +
                                     "` (quote it: unquoted keys hold only A-Z, a-z, 0-9, "
                                     "`_` and `-`)");
       }
-      if (auto error = node(value)) return error;
+      if (auto checked = node(value); !checked) return checked;
     }
-    return std::nullopt;
+    return {};
   }
 
  private:
@@ -461,13 +460,8 @@ class StandIns {
 
 // ---- schema -----------------------------------------------------------------------------
 
-// The message of a value that does not fit the schema.
-struct Problem {
-  std::string message;
-};
-
 template <typename T>
-using Converted = std::variant<T, Problem>;
+using Converted = Result<T>;
 
 std::string describe(const toml::node& node) {
   if (auto s = node.value<std::string>()) return "string \"" + *s + "\"";
@@ -481,10 +475,9 @@ std::string describe(const toml::node& node) {
   return "date-time";
 }
 
-Problem invalid_type(const toml::node& node, std::string_view expected, std::string_view key) {
-  return Problem{at(node.source(), "invalid type: " + describe(node) + ", expected " +
-                                       std::string(expected) + " for key `" + std::string(key) +
-                                       "`")};
+Error invalid_type(const toml::node& node, std::string_view expected, std::string_view key) {
+  return at(node.source(), "invalid type: " + describe(node) + ", expected " +
+                               std::string(expected) + " for key `" + std::string(key) + "`");
 }
 
 Converted<std::string> to_string(const toml::node& node, std::string_view key) {
@@ -502,9 +495,8 @@ Converted<std::uint32_t> to_threshold(const toml::node& node, std::string_view k
   if (!node.is_integer()) return invalid_type(node, expected, key);
   const std::int64_t value = *node.value_exact<std::int64_t>();
   if (value < 0 || value > std::int64_t{4294967295}) {
-    return Problem{at(node.source(), "invalid value: integer `" + std::to_string(value) +
-                                         "`, expected " + std::string(expected) + " for key `" +
-                                         std::string(key) + "`")};
+    return at(node.source(), "invalid value: integer `" + std::to_string(value) + "`, expected " +
+                                 std::string(expected) + " for key `" + std::string(key) + "`");
   }
   return static_cast<std::uint32_t>(value);
 }
@@ -524,28 +516,26 @@ Converted<std::vector<std::string>> to_strings(const toml::node& node, std::stri
 
 // Stores a converted value into `field`, or yields the conversion's error.
 template <typename T, typename Field>
-Error store(Converted<T>&& converted, Field& field) {
-  if (auto* problem = std::get_if<Problem>(&converted)) return std::move(problem->message);
-  field = std::get<T>(std::move(converted));
-  return std::nullopt;
+Result<void> store(Converted<T>&& converted, Field& field) {
+  if (!converted) return converted.error();
+  field = std::move(converted).value();
+  return {};
 }
 
 Converted<LanguageSection> to_section(const toml::table& table, std::string_view name) {
   LanguageSection section;
   for (const auto& [key, node] : sorted(table)) {
     if (key->str() != "threshold") {
-      return Problem{at(key->source(),
-                        "unknown field `" + std::string(key->str()) + "`, expected `threshold`")};
+      return at(key->source(),
+                "unknown field `" + std::string(key->str()) + "`, expected `threshold`");
     }
-    if (auto error =
-            store(to_threshold(*node, std::string(name) + ".threshold"), section.threshold)) {
-      return Problem{*std::move(error)};
-    }
+    auto stored = store(to_threshold(*node, std::string(name) + ".threshold"), section.threshold);
+    if (!stored) return stored.error();
   }
   return section;
 }
 
-Error convert_entry(std::string_view key, const toml::node& node, Config& config) {
+Result<void> convert_entry(std::string_view key, const toml::node& node, Config& config) {
   if (key == "name") return store(to_string(node, key), config.name);
   if (key == "domains") return store(to_strings(node, key), config.domains);
   if (key == "exclude") return store(to_strings(node, key), config.exclude);
@@ -558,14 +548,14 @@ Error convert_entry(std::string_view key, const toml::node& node, Config& config
   if (key == "parse-warnings") return store(to_bool(node, key), config.parse_warnings);
   if (key == "baseline") {
     std::optional<std::string> text;
-    if (auto error = store(to_string(node, key), text)) return error;
+    if (auto stored = store(to_string(node, key), text); !stored) return stored;
     config.baseline = std::filesystem::path(*text);
-    return std::nullopt;
+    return {};
   }
   auto section = to_section(*node.as_table(), key);  // the key check let only tables through
-  if (auto* problem = std::get_if<Problem>(&section)) return std::move(problem->message);
-  config.languages.emplace(std::string(key), std::get<LanguageSection>(section));
-  return std::nullopt;
+  if (!section) return section.error();
+  config.languages.emplace(std::string(key), *section);
+  return {};
 }
 
 bool is_known(std::string_view key) {
@@ -573,7 +563,7 @@ bool is_known(std::string_view key) {
 }
 
 // The first top-level key that is neither known nor a table, in byte order.
-Error unknown_key(const toml::table& document) {
+Result<void> unknown_key(const toml::table& document) {
   for (const auto& [key, node] : sorted(document)) {
     if (is_known(key->str()) || node->is_table()) continue;
     std::string message = "unknown key `" + std::string(key->str()) + "`";
@@ -581,13 +571,13 @@ Error unknown_key(const toml::table& document) {
     if (auto suggestion = suggest(key->str(), known)) {
       message += "; did you mean `" + std::string(*suggestion) + "`?";
     }
-    return message;
+    return Error{ErrorKind::Config, {}, {}, {}, std::move(message)};
   }
-  return std::nullopt;
+  return {};
 }
 
 // The configuration held by `text`, or the message of its first problem.
-std::variant<Config, std::string> read_config(std::string_view text) {
+Result<Config> read_config(std::string_view text) {
   toml::table document;
   try {
     document = toml::parse(text);
@@ -598,26 +588,32 @@ std::variant<Config, std::string> read_config(std::string_view text) {
       description[0] += 'a' - 'A';
     return at(error.source(), description);
   }
-  if (auto error = BareKeyCheck(text).table(document)) return *error;
-  if (auto error = unknown_key(document)) return *error;
+  if (auto checked = BareKeyCheck(text).table(document); !checked) return checked.error();
+  if (auto checked = unknown_key(document); !checked) return checked.error();
 
   Config config;
   for (const auto& [key, node] : sorted(document)) {
-    if (auto error = convert_entry(key->str(), *node, config)) return *error;
+    if (auto converted = convert_entry(key->str(), *node, config); !converted) {
+      return converted.error();
+    }
   }
   return config;
 }
 
 }  // namespace
 
-std::variant<Config, std::string> config_from_toml(std::string_view text) {
+Result<Config> config_from_toml(std::string_view text) {
   const StandIns stand_ins(text);
   if (stand_ins.empty()) return read_config(text);
   if (!stand_ins.complete()) {
     return at(toml::source_region{}, "too many distinct characters to read the file safely");
   }
   auto result = read_config(stand_ins.apply(text));
-  std::visit([&](auto& read) { stand_ins.restore(read); }, result);
+  if (result) {
+    stand_ins.restore(*result);
+  } else {
+    stand_ins.restore(result.error().message);
+  }
   return result;
 }
 

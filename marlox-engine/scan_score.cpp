@@ -42,10 +42,10 @@ void note_parse_errors(const TSTree* tree, bool script_region, FileNotes& notes)
   }
 }
 
-std::string read_error(std::string_view display, const ReadFailure& failure) {
+std::string read_error(std::string_view display, const Error& failure) {
   std::string text(display);
   text += ": ";
-  text += failure.text;
+  text += failure.message;
   return text;
 }
 
@@ -201,11 +201,11 @@ Scored score(Parsers& parsers, const Planned& job, bool explain) {
   const auto& file = std::get<PlannedFile>(job);
   Scored scored;
   auto bytes = read_file(file.path, ReadOptions{.limit = kSourceFileLimit, .kind = "source file"});
-  if (const auto* error = std::get_if<ReadFailure>(&bytes)) {
-    scored.error = read_error(file.display, *error);
+  if (!bytes) {
+    scored.error = read_error(file.display, bytes.error());
     return scored;
   }
-  const std::string& raw = std::get<std::string>(bytes);
+  const std::string& raw = *bytes;
   const std::optional<std::string> decoded = decode(raw, file.display, scored.warnings);
   const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(raw);
   if (file.language->is_generated(text)) return scored;

@@ -232,14 +232,21 @@ Args finish(Parsed& parsed) {
   return std::move(args);
 }
 
-// Prints what CLI11 has to say about `error` through our own streams; the exit status.
-int report_parse_end(const CLI::App& app, const CLI::Error& error) {
+// Where parsing ended early: help and version are printed on our own standard output and
+// end the program; a usage error comes back with what CLI11 says about it.
+Result<std::optional<Args>> parse_end(const CLI::App& app, const CLI::Error& error) {
   std::ostringstream out;
   std::ostringstream err;
-  int code = app.exit(error, out, err);
-  if (!out.str().empty()) (void)write_stdout(out.str());
-  if (!err.str().empty()) write_stderr(err.str());
-  return code == static_cast<int>(CLI::ExitCodes::Success) ? 0 : 2;
+  const int code = app.exit(error, out, err);
+  if (code == static_cast<int>(CLI::ExitCodes::Success)) {
+    if (!out.str().empty()) (void)write_stdout(out.str());
+    return std::optional<Args>();
+  }
+  return Error{ErrorKind::Usage, {}, {}, {}, err.str()};
+}
+
+Error usage_error(std::string message) {
+  return Error{ErrorKind::Usage, {}, {}, {}, std::move(message)};
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -296,15 +303,15 @@ std::unique_ptr<CLI::App> command_line_app(const std::vector<std::string_view>& 
   return std::make_unique<CommandLine>(ids);
 }
 
-std::variant<Args, int> parse_command_line(int argc, const char* const* argv) {
+Result<std::optional<Args>> parse_command_line(int argc, const char* const* argv) {
   CommandLine app(language_ids());
   try {
     app.parse(parser_arguments(argc, argv));
     check_github_conflicts(app.parsed);
   } catch (const CLI::Error& error) {
-    return report_parse_end(app, error);
+    return parse_end(app, error);
   }
-  return finish(app.parsed);
+  return std::optional<Args>(finish(app.parsed));
 }
 
 void print_message(Format format, Level level, std::string_view text) {
@@ -318,8 +325,7 @@ void print_message(Format format, Level level, std::string_view text) {
   }
 }
 
-std::optional<std::string> check_languages(const Args& args,
-                                           const std::vector<std::string_view>& ids) {
+Result<void> check_languages(const Args& args, const std::vector<std::string_view>& ids) {
   std::vector<std::string_view> named(args.lang.begin(), args.lang.end());
   for (const std::string& value : args.over) {
     for (std::string_view piece : split(value, ',')) {
@@ -329,20 +335,21 @@ std::optional<std::string> check_languages(const Args& args,
   }
   for (std::string_view id : named) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
-      return "unknown language `" + std::string(id) + "`; expected one of: " + joined(ids, "");
+      return usage_error("unknown language `" + std::string(id) +
+                         "`; expected one of: " + joined(ids, ""));
     }
   }
-  return std::nullopt;
+  return {};
 }
 
-std::variant<OverThresholds, std::string> parse_over(const Args& args) {
+Result<OverThresholds> parse_over(const Args& args) {
   OverThresholds thresholds;
   for (const std::string& value : args.over) {
     for (std::string_view piece : split(value, ',')) {
       auto equals = piece.find('=');
       std::string_view number = equals == std::string_view::npos ? piece : piece.substr(equals + 1);
       auto threshold = parse_unsigned<std::uint32_t>(trimmed(number));
-      if (!threshold) return "--over: `" + std::string(number) + "` is not a number";
+      if (!threshold) return usage_error("--over: `" + std::string(number) + "` is not a number");
       if (equals == std::string_view::npos) {
         thresholds.overall = *threshold;
       } else {

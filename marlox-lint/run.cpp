@@ -40,7 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using RunResult = std::variant<std::uint8_t, std::string>;
+using RunResult = Result<std::uint8_t>;
 
 // The discovered workspace with the command line applied to it.
 struct Setting {
@@ -65,37 +65,35 @@ void tell(const Args& args, RunNotes& notes, Level level, const std::string& tex
 
 // A --config that names nothing would leave the run without the configuration the user
 // asked for.
-std::optional<std::string> check_config_path(const fs::path& config) {
+Result<void> check_config_path(const fs::path& config) {
   std::error_code error;
   const fs::file_status status = fs::status(config, error);
-  if (fs::exists(status)) return std::nullopt;
+  if (fs::exists(status)) return {};
   const std::string named = "--config: `" + path_text(config) + "`";
   if (!error || error == std::errc::no_such_file_or_directory ||
       error == std::errc::not_a_directory) {
-    return named + " does not exist";
+    return Error{ErrorKind::Usage, {}, {}, {}, named + " does not exist"};
   }
-  return named + ": " + os_error_text(error);
+  return Error{ErrorKind::Read, {}, {}, {}, named + ": " + os_error_text(error)};
 }
 
-std::variant<Workspace, std::string> discover_workspace(
-    const Args& args, const std::vector<std::string_view>& language_ids) {
+Result<Workspace> discover_workspace(const Args& args,
+                                     const std::vector<std::string_view>& language_ids) {
   if (args.config) {
-    if (auto error = check_config_path(*args.config)) return *error;
+    if (auto checked = check_config_path(*args.config); !checked) return checked.error();
   }
   const fs::path start = args.config          ? *args.config
                          : args.paths.empty() ? fs::path(".")
                                               : args.paths.front();
-  auto discovered = discover(resolve(start), language_ids);
-  if (auto* error = std::get_if<ConfigError>(&discovered)) return error->to_string();
-  return std::move(std::get<Workspace>(discovered));
+  return discover(resolve(start), language_ids);
 }
 
 // An overall --over value replaces every configured threshold; per-language values then
 // replace single entries. The flags only ever switch their settings in one direction.
-std::optional<std::string> apply_command_line(const Args& args, Workspace& workspace) {
+Result<void> apply_command_line(const Args& args, Workspace& workspace) {
   auto parsed = parse_over(args);
-  if (auto* error = std::get_if<std::string>(&parsed)) return *error;
-  const OverThresholds& over = std::get<OverThresholds>(parsed);
+  if (!parsed) return parsed.error();
+  const OverThresholds& over = *parsed;
   for (Domain& domain : workspace.domains) {
     if (over.overall) {
       domain.threshold = *over.overall;
@@ -108,16 +106,15 @@ std::optional<std::string> apply_command_line(const Args& args, Workspace& works
     if (args.report_unused_markers) domain.report_unused_markers = true;
     if (args.no_parse_warnings) domain.parse_warnings = false;
   }
-  return std::nullopt;
+  return {};
 }
 
-std::variant<std::optional<std::size_t>, std::string> select_domain(const Args& args,
-                                                                    const Workspace& workspace) {
+Result<std::optional<std::size_t>> select_domain(const Args& args, const Workspace& workspace) {
   if (!args.domain) return std::optional<std::size_t>();
   for (std::size_t index = 0; index < workspace.domains.size(); ++index) {
     if (workspace.domains[index].name == *args.domain) return std::optional<std::size_t>(index);
   }
-  return "no domain named `" + *args.domain + "`";
+  return Error{ErrorKind::Usage, {}, {}, {}, "no domain named `" + *args.domain + "`"};
 }
 
 void print_workspace_warnings(const Args& args, const Workspace& workspace, RunNotes& notes) {
@@ -126,17 +123,17 @@ void print_workspace_warnings(const Args& args, const Workspace& workspace, RunN
   }
 }
 
-std::variant<Setting, std::string> set_up(const Args& args, RunNotes& notes) {
+Result<Setting> set_up(const Args& args, RunNotes& notes) {
   const std::vector<std::string_view> ids = language_ids();
-  if (auto error = check_languages(args, ids)) return *error;
+  if (auto checked = check_languages(args, ids); !checked) return checked.error();
   auto discovered = discover_workspace(args, ids);
-  if (auto* error = std::get_if<std::string>(&discovered)) return *error;
-  Setting setting{std::move(std::get<Workspace>(discovered)), std::nullopt, {}};
+  if (!discovered) return discovered.error();
+  Setting setting{std::move(discovered).value(), std::nullopt, {}};
   notes.root = setting.workspace.root;
-  if (auto error = apply_command_line(args, setting.workspace)) return *error;
+  if (auto applied = apply_command_line(args, setting.workspace); !applied) return applied.error();
   auto selected = select_domain(args, setting.workspace);
-  if (auto* error = std::get_if<std::string>(&selected)) return *error;
-  setting.selected_domain = std::get<std::optional<std::size_t>>(selected);
+  if (!selected) return selected.error();
+  setting.selected_domain = *selected;
   for (const fs::path& path : args.paths) setting.resolved_paths.push_back(resolve(path));
   print_workspace_warnings(args, setting.workspace, notes);
   return setting;
@@ -157,15 +154,14 @@ void print_undeclared_config_warnings(const Args& args, const Setting& setting,
 
 // The scan walks the paths as typed, so findings are shown the way the user named their
 // files (relative paths stay relative); standard input keeps its typed name too.
-std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const Setting& setting,
-                                                       RunNotes& notes) {
+Result<Gathered> scan_or_read_stdin(const Args& args, const Setting& setting, RunNotes& notes) {
   const Workspace& workspace = setting.workspace;
   // The page annotates the source of every unit it lists with the unit's increments.
   Scanner scanner(args.jobs, args.explain || args.format == Format::html);
   if (args.stdin) {
     auto scanned = scan_stdin(args, workspace, scanner.parsers());
-    if (auto* error = std::get_if<std::string>(&scanned)) return *error;
-    StdinScan& buffer = std::get<StdinScan>(scanned);
+    if (!scanned) return scanned.error();
+    StdinScan& buffer = *scanned;
     return Gathered{std::move(buffer.outcome), std::move(buffer.buffer)};
   }
   std::optional<std::vector<std::string>> languages;
@@ -229,10 +225,14 @@ void keep_domain(ScanOutcome& outcome, std::size_t domain) {
                 [domain](const LocatedMarker& marker) { return marker.domain != domain; });
 }
 
-std::optional<std::string> refuse_incomplete_scan(const Args& args, const ScanOutcome& outcome) {
+Result<void> refuse_incomplete_scan(const Args& args, const ScanOutcome& outcome) {
   if (outcome.unreadable != 0) {
-    return std::to_string(outcome.unreadable) +
-           " path(s) could not be read; refusing to report a clean run";
+    return Error{ErrorKind::Scan,
+                 {},
+                 {},
+                 {},
+                 std::to_string(outcome.unreadable) +
+                     " path(s) could not be read; refusing to report a clean run"};
   }
   if (outcome.scanned == 0 && !args.allow_no_files) {
     std::string paths;
@@ -240,9 +240,9 @@ std::optional<std::string> refuse_incomplete_scan(const Args& args, const ScanOu
       if (!paths.empty()) paths += ", ";
       paths += path_text(path);
     }
-    return "no supported files found under " + paths;
+    return Error{ErrorKind::Scan, {}, {}, {}, "no supported files found under " + paths};
   }
-  return std::nullopt;
+  return {};
 }
 
 // One workspace baseline keys every file from the workspace root.
@@ -279,14 +279,15 @@ void warn_missing_reasons(const Args& args, const std::vector<Located>& findings
   }
 }
 
-std::variant<Gathered, std::string> gather(const Args& args, const Setting& setting,
-                                           RunNotes& notes) {
+Result<Gathered> gather(const Args& args, const Setting& setting, RunNotes& notes) {
   auto gathered = scan_or_read_stdin(args, setting, notes);
-  if (auto* error = std::get_if<std::string>(&gathered)) return *error;
-  Gathered& result = std::get<Gathered>(gathered);
+  if (!gathered) return gathered.error();
+  Gathered& result = *gathered;
   print_scan_messages(args, result.outcome, setting.workspace, notes);
   if (setting.selected_domain) keep_domain(result.outcome, *setting.selected_domain);
-  if (auto error = refuse_incomplete_scan(args, result.outcome)) return *error;
+  if (auto complete = refuse_incomplete_scan(args, result.outcome); !complete) {
+    return complete.error();
+  }
   if (args.baseline) key_from_workspace_root(result.outcome, setting.workspace);
   warn_missing_reasons(args, result.outcome.findings, setting.workspace, notes);
   return std::move(result);
@@ -295,24 +296,23 @@ std::variant<Gathered, std::string> gather(const Args& args, const Setting& sett
 // ---- Judging and reporting ----
 
 // Loads the baseline at `path` into `baselines` under `index`; a missing file is none.
-std::optional<std::string> load_into(BaselineMap& baselines, std::size_t index,
-                                     const fs::path& path) {
-  if (!baseline_file_exists(path)) return std::nullopt;
+Result<void> load_into(BaselineMap& baselines, std::size_t index, const fs::path& path) {
+  if (!baseline_file_exists(path)) return {};
   auto loaded = Baseline::load(path);
-  if (auto* error = std::get_if<std::string>(&loaded)) return path_text(path) + ": " + *error;
-  baselines.emplace(index, std::move(std::get<Baseline>(loaded)));
-  return std::nullopt;
+  if (!loaded) return loaded.error();
+  baselines.emplace(index, std::move(loaded).value());
+  return {};
 }
 
-std::variant<BaselineMap, std::string> load_baselines(const Args& args,
-                                                      const Workspace& workspace) {
+Result<BaselineMap> load_baselines(const Args& args, const Workspace& workspace) {
   BaselineMap baselines;
   if (args.baseline) {
-    if (auto error = load_into(baselines, 0, *args.baseline)) return *error;
+    if (auto loaded = load_into(baselines, 0, *args.baseline); !loaded) return loaded.error();
     return baselines;
   }
   for (std::size_t index = 0; index < workspace.domains.size(); ++index) {
-    if (auto error = load_into(baselines, index, workspace.domains[index].baseline)) return *error;
+    auto loaded = load_into(baselines, index, workspace.domains[index].baseline);
+    if (!loaded) return loaded.error();
   }
   return baselines;
 }
@@ -380,8 +380,8 @@ bool root_missed(const Setting& setting) {
 RunResult judge_and_report(const Args& args, const Setting& setting, const Gathered& gathered,
                            std::size_t over_count, RunNotes& notes) {
   auto loaded = load_baselines(args, setting.workspace);
-  if (auto* error = std::get_if<std::string>(&loaded)) return *error;
-  const BaselineMap& baselines = std::get<BaselineMap>(loaded);
+  if (!loaded) return loaded.error();
+  const BaselineMap& baselines = *loaded;
   const std::vector<Located>& findings = gathered.outcome.findings;
 
   const Judgement judgement =
@@ -402,7 +402,7 @@ RunResult judge_and_report(const Args& args, const Setting& setting, const Gathe
   notes.report_started = true;
   const std::error_code written = write_report(args, setting, gathered.outcome, baselines,
                                                Verdicts{judgement, unused, breach_count}, notes);
-  if (auto error = output_failure(written)) return *error;
+  if (auto output = output_failure(written); !output) return output.error();
 
   const bool fails = print_summary(breach_count, over_count - breach_count, strict_loose,
                                    root_missed(setting), args.format, strict_unused);
@@ -420,12 +420,12 @@ WriteScope write_scope(const Args& args, const Setting& setting, const Gathered&
 
 RunResult check(const Args& args, RunNotes& notes) {
   auto set = set_up(args, notes);
-  if (auto* error = std::get_if<std::string>(&set)) return *error;
-  const Setting& setting = std::get<Setting>(set);
+  if (!set) return set.error();
+  const Setting& setting = *set;
 
   auto gathered = gather(args, setting, notes);
-  if (auto* error = std::get_if<std::string>(&gathered)) return *error;
-  const Gathered& found = std::get<Gathered>(gathered);
+  if (!gathered) return gathered.error();
+  const Gathered& found = *gathered;
 
   const std::vector<const Located*> over = over_list(found.outcome.findings, setting.workspace);
   if (args.write_baseline) {
@@ -443,9 +443,8 @@ RunResult run(Args args) {
   RunNotes notes;
   RunResult result = check(args, notes);
   // A SARIF reader gets a log even from a run that ended before its report.
-  const std::string* error = std::get_if<std::string>(&result);
-  if (error && args.format == Format::sarif && !notes.report_started) {
-    (void)write_sarif_failure(notes, *error);
+  if (!result && args.format == Format::sarif && !notes.report_started) {
+    (void)write_sarif_failure(notes, result.error().text());
   }
   return result;
 }
