@@ -1,8 +1,6 @@
 // A baseline file's text through the reader as a run loads it; a baseline that loads is
 // written back and must read back the same.
 
-#include <variant>
-
 #include "fuzz/fuzz_support.h"
 #include "marlox-engine/baseline.h"
 
@@ -10,15 +8,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const marlox::fuzz::ScratchFile scratch(".marlox-lint-baseline.json");
   const std::filesystem::path& path = scratch.write(marlox::fuzz::as_text(data, size));
   auto loaded = marlox::Baseline::load(path);
-  if (auto* error = std::get_if<std::string>(&loaded)) {
-    marlox::fuzz::check(!error->empty(), "a baseline error has a message");
+  if (!loaded) {
+    marlox::fuzz::check(!loaded.error().message.empty(), "a baseline error has a message");
     return 0;
   }
-  const marlox::Baseline& baseline = std::get<marlox::Baseline>(loaded);
-  marlox::fuzz::check(!baseline.save(path).has_value(), "a loaded baseline can be saved");
+  const marlox::Baseline& baseline = *loaded;
+  marlox::fuzz::check(baseline.save(path).ok(), "a loaded baseline can be saved");
   auto reloaded = marlox::Baseline::load(path);
-  marlox::fuzz::check(std::holds_alternative<marlox::Baseline>(reloaded) &&
-                          std::get<marlox::Baseline>(reloaded) == baseline,
+  marlox::fuzz::check(reloaded.ok() && *reloaded == baseline,
                       "a saved baseline reads back the same");
   return 0;
 }

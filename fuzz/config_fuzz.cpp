@@ -3,7 +3,6 @@
 // the schema; then what a run does with a loaded file (section warnings, glob lists).
 
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -20,8 +19,8 @@ void use(const marlox::Config& config) {
   for (const auto& globs : {config.domains, config.exclude}) {
     if (!globs) continue;
     auto built = marlox::build_globs(*globs);
-    if (auto* set = std::get_if<marlox::GlobSet>(&built)) {
-      for (const std::string& glob : *globs) set->matches(glob);
+    if (built) {
+      for (const std::string& glob : *globs) built->matches(glob);
     }
   }
 }
@@ -32,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = marlox::fuzz::as_text(data, size);
   if (!marlox::is_valid_utf8(text)) return 0;  // the loader refuses it before reading
   auto loaded = marlox::config_from_toml(text);
-  if (auto* error = std::get_if<std::string>(&loaded)) {
-    marlox::fuzz::check(!error->empty(), "a configuration error has a message");
+  if (!loaded) {
+    marlox::fuzz::check(!loaded.error().message.empty(), "a configuration error has a message");
     return 0;
   }
-  use(std::get<marlox::Config>(loaded));
+  use(*loaded);
   return 0;
 }

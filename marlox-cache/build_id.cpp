@@ -63,8 +63,8 @@ std::string hex(std::string_view bytes) {
 
 std::optional<std::string> executable_hash() {
   auto bytes = read_file("/proc/self/exe");
-  if (!std::holds_alternative<std::string>(bytes)) return std::nullopt;
-  return "file-" + make_key({std::get<std::string>(bytes)}).hex();
+  if (!bytes) return std::nullopt;
+  return "file-" + make_key({*bytes}).hex();
 }
 
 }  // namespace

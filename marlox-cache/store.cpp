@@ -152,7 +152,7 @@ std::optional<std::string> Store::read_entry(const Key& key, const fs::path& pat
     return std::nullopt;
   }
   auto bytes = read_fd(file.fd, kEntryLimit, "cache entry");
-  const std::string* read = std::get_if<std::string>(&bytes);
+  const std::string* read = bytes ? &*bytes : nullptr;
   std::optional<std::string> payload = read ? decode_entry(key, *read) : std::nullopt;
   if (!payload) {
     warn_once(path, warnings);

@@ -124,11 +124,16 @@ The command line is wrong.
 .TP
 .B GITHUB_WORKSPACE
 Paths of the \fBgithub\fR format are made relative to this directory.
+.TP
+.B NO_COLOR
+When set and not empty, the text report is not coloured on a terminal
+(\fB\-\-color always\fR still colours it).
 .SH FILES
 .TP
 .I marlox\-lint.toml
 The workspace configuration: thresholds, excludes, baselines and domains.
-It is looked for in the directory of the first scanned path and its ancestors.
+It is looked for in the directory of the first scanned path (or of
+\fB\-\-config\fR) and its ancestors.
 .TP
 .I .marlox\-lint\-baseline.json
 A domain's baseline: the accepted scores of its units.

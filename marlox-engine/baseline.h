@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "marlox-engine/error.h"
 #include "marlox-engine/finding.h"
 
 namespace marlox {
@@ -19,25 +20,26 @@ struct Baseline {
 
   static Baseline from_findings(std::span<const Located* const> findings);
 
-  // Writes the file in its fixed layout; the error text on failure. The file is replaced
-  // whole or not at all, and only when it is missing, empty or already a baseline (its
-  // first non-blank character is "{" or "["), so that no other file is overwritten. With
-  // `confine_to`, the path must lie within that directory once links are resolved.
-  std::optional<std::string> save(
-      const std::filesystem::path& path,
-      const std::optional<std::filesystem::path>& confine_to = std::nullopt) const;
+  // Writes the file in its fixed layout; a `Write` error naming the path on failure. The
+  // file is replaced whole or not at all, and only when it is missing, empty or already a
+  // baseline (its first non-blank character is "{" or "["), so that no other file is
+  // overwritten. With `confine_to`, the path must lie within that directory once links are
+  // resolved.
+  Result<void> save(const std::filesystem::path& path,
+                    const std::optional<std::filesystem::path>& confine_to = std::nullopt) const;
 
-  // The baseline, or the error text (system text, JSON reader text or version message).
-  static std::variant<Baseline, std::string> load(const std::filesystem::path& path);
+  // The baseline, or an error naming the path: `Read` (system text), `Json` (the reader's
+  // problem with its line and column, or an unsupported version).
+  static Result<Baseline> load(const std::filesystem::path& path);
 
   std::optional<std::uint32_t> recorded(const Located& finding) const;
 
   bool operator==(const Baseline&) const = default;
 };
 
-// The checks of `Baseline::save` before it writes anything: the error text when `path` may
+// The checks of `Baseline::save` before it writes anything: a `Write` error when `path` may
 // not hold a baseline.
-std::optional<std::string> check_baseline_target(
+Result<void> check_baseline_target(
     const std::filesystem::path& path,
     const std::optional<std::filesystem::path>& confine_to = std::nullopt);
 

@@ -164,10 +164,9 @@ std::optional<std::string> replace_file(const fs::path& target, std::string_view
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> check_baseline_target(const fs::path& path,
-                                                 const std::optional<fs::path>& confine_to) {
+// Why `path` may not hold a baseline, if it may not.
+std::optional<std::string> target_problem(const fs::path& path,
+                                          const std::optional<fs::path>& confine_to) {
   const fs::path target = write_target(path);
   if (confine_to) {
     if (auto failure = check_confined(target, *confine_to)) return failure;
@@ -175,17 +174,33 @@ std::optional<std::string> check_baseline_target(const fs::path& path,
   return check_replaceable(target);
 }
 
-std::optional<std::string> Baseline::save(const fs::path& path,
-                                          const std::optional<fs::path>& confine_to) const {
-  if (auto failure = check_baseline_target(path, confine_to)) return failure;
+// Why writing the baseline's `text` to `path` failed, if it did.
+std::optional<std::string> write_problem(const fs::path& path, const std::string& text,
+                                         const std::optional<fs::path>& confine_to) {
+  if (auto failure = target_problem(path, confine_to)) return failure;
   const fs::path target = write_target(path);
-  const std::string text = render_baseline(*this);
   if (text.size() > kBaselineFileLimit) {
     return "the baseline would be larger than " + size_text(kBaselineFileLimit) +
            ", the most a baseline file may hold";
   }
   if (auto failure = create_parent_directories(target)) return failure;
   return replace_file(target, text);
+}
+
+Result<void> write_error(const fs::path& path, std::optional<std::string> problem) {
+  if (!problem) return {};
+  return Error{ErrorKind::Write, path_text(path), {}, {}, *std::move(problem)};
+}
+
+}  // namespace
+
+Result<void> check_baseline_target(const fs::path& path,
+                                   const std::optional<fs::path>& confine_to) {
+  return write_error(path, target_problem(path, confine_to));
+}
+
+Result<void> Baseline::save(const fs::path& path, const std::optional<fs::path>& confine_to) const {
+  return write_error(path, write_problem(path, render_baseline(*this), confine_to));
 }
 
 }  // namespace marlox

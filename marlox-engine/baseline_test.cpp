@@ -17,6 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::finding;
 
+// What a failure says after the path of its file; nothing for a success.
+template <typename T>
+std::optional<std::string> problem(const Result<T>& result) {
+  if (result) return std::nullopt;
+  Error error = result.error();
+  error.path.clear();
+  return error.text();
+}
+
 class BaselineFile : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = testing::scratch_directory("marlox-baseline"); }
@@ -33,12 +42,12 @@ class BaselineFile : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  std::variant<Baseline, std::string> load_text(std::string_view text) {
+  Result<Baseline> load_text(std::string_view text) {
     return Baseline::load(write("baseline.json", text));
   }
   std::string load_error(std::string_view text) {
     auto loaded = load_text(text);
-    if (auto* error = std::get_if<std::string>(&loaded)) return *error;
+    if (!loaded) return problem(loaded).value_or("");
     return "(loaded)";
   }
 
@@ -92,13 +101,13 @@ TEST(Baseline, RecordedNeedsBothTheFileAndTheUnit) {
 
 TEST_F(BaselineFile, SavesTheFixedLayoutAndRoundTrips) {
   fs::path path = dir_ / "new" / "deeper" / "baseline.json";
-  ASSERT_EQ(sample().save(path), std::nullopt);
+  ASSERT_EQ(problem(sample().save(path)), std::nullopt);
   EXPECT_EQ(read(path), kSampleText);
 
   auto loaded = Baseline::load(path);
-  ASSERT_TRUE(std::holds_alternative<Baseline>(loaded)) << std::get<std::string>(loaded);
-  EXPECT_EQ(std::get<Baseline>(loaded), sample());
-  ASSERT_EQ(std::get<Baseline>(loaded).save(path), std::nullopt);
+  ASSERT_TRUE(loaded.ok()) << problem(loaded).value_or("");
+  EXPECT_EQ((*loaded), sample());
+  ASSERT_EQ(problem((*loaded).save(path)), std::nullopt);
   EXPECT_EQ(read(path), kSampleText);
 
   // Only the baseline itself is left behind: no temporary files.
@@ -107,36 +116,36 @@ TEST_F(BaselineFile, SavesTheFixedLayoutAndRoundTrips) {
 
 TEST_F(BaselineFile, EmptyBaselineLayout) {
   fs::path path = dir_ / "empty.json";
-  ASSERT_EQ(Baseline().save(path), std::nullopt);
+  ASSERT_EQ(problem(Baseline().save(path)), std::nullopt);
   EXPECT_EQ(read(path), "{\n  \"version\": 1,\n  \"entries\": {}\n}\n");
   auto loaded = Baseline::load(path);
-  ASSERT_TRUE(std::holds_alternative<Baseline>(loaded));
-  EXPECT_TRUE(std::get<Baseline>(loaded).entries.empty());
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_TRUE((*loaded).entries.empty());
 }
 
 TEST_F(BaselineFile, OddKeysSurviveSaveAndLoad) {
   Baseline baseline;
   baseline.entries["dir \"q\"\\x.go"] = {{"C::m\\n\t\x01", 16}, {"caf\xC3\xA9", 17}};
   fs::path path = dir_ / "odd.json";
-  ASSERT_EQ(baseline.save(path), std::nullopt);
+  ASSERT_EQ(problem(baseline.save(path)), std::nullopt);
   std::string text = read(path);
   EXPECT_NE(text.find(R"("dir \"q\"\\x.go")"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("C::m\\n\t\u0001")"), std::string::npos) << text;
   EXPECT_NE(text.find("\"caf\xC3\xA9\""), std::string::npos) << text;  // raw UTF-8
   auto loaded = Baseline::load(path);
-  ASSERT_TRUE(std::holds_alternative<Baseline>(loaded)) << std::get<std::string>(loaded);
-  EXPECT_EQ(std::get<Baseline>(loaded), baseline);
+  ASSERT_TRUE(loaded.ok()) << problem(loaded).value_or("");
+  EXPECT_EQ((*loaded), baseline);
 }
 
 TEST_F(BaselineFile, SaveReplacesAnExistingFileWhole) {
   fs::path path = write("baseline.json", "{" + std::string(5000, ' ') + "}");
-  ASSERT_EQ(Baseline().save(path), std::nullopt);
+  ASSERT_EQ(problem(Baseline().save(path)), std::nullopt);
   EXPECT_EQ(read(path), "{\n  \"version\": 1,\n  \"entries\": {}\n}\n");
 }
 
 TEST_F(BaselineFile, SaveFailuresNameTheSystemError) {
   fs::path file = write("plain", "x");
-  auto error = Baseline().save(file / "baseline.json");
+  auto error = problem(Baseline().save(file / "baseline.json"));
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(*error, "Not a directory (os error 20)");
   EXPECT_EQ(read(file), "x");
@@ -162,23 +171,25 @@ TEST_F(BaselineFile, SaveReplacesOnlyWhatLooksLikeABaseline) {
   };
   for (const Case& c : cases) {
     const fs::path path = write(c.name, c.text);
-    EXPECT_EQ(Baseline().save(path), c.error) << c.name;
+    EXPECT_EQ(problem(Baseline().save(path)), c.error) << c.name;
     if (c.error) {
       EXPECT_EQ(read(path), c.text) << c.name;
     }
   }
 
   fs::create_directories(dir_ / "taken.json");
-  EXPECT_EQ(Baseline().save(dir_ / "taken.json"), not_regular);
+  EXPECT_EQ(problem(Baseline().save(dir_ / "taken.json")), not_regular);
   ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
-  EXPECT_EQ(Baseline().save(dir_ / "pipe.json"), not_regular);
+  EXPECT_EQ(problem(Baseline().save(dir_ / "pipe.json")), not_regular);
   fs::create_symlink("/dev/null", dir_ / "device.json");
-  EXPECT_EQ(Baseline().save(dir_ / "device.json"), not_regular);
+  EXPECT_EQ(problem(Baseline().save(dir_ / "device.json")), not_regular);
   EXPECT_TRUE(fs::is_symlink(dir_ / "device.json"));
   fs::create_symlink("loop.json", dir_ / "loop.json");
-  EXPECT_EQ(Baseline().save(dir_ / "loop.json"), "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(problem(Baseline().save(dir_ / "loop.json")),
+            "Too many levels of symbolic links (os error 40)");
   fs::create_symlink("nowhere/x.json", dir_ / "dangling.json");
-  EXPECT_EQ(Baseline().save(dir_ / "dangling.json"), "No such file or directory (os error 2)");
+  EXPECT_EQ(problem(Baseline().save(dir_ / "dangling.json")),
+            "No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 
   std::size_t temporaries = 0;
@@ -202,35 +213,35 @@ TEST_F(BaselineFile, ConfinedSaveStaysInsideTheDirectory) {
            "`; refusing to write a baseline there";
   };
 
-  EXPECT_EQ(Baseline().save(root / "out-link.json", root), refusal(outside));
-  EXPECT_EQ(Baseline().save(root / "up/outside.json", root), refusal(outside));
-  EXPECT_EQ(Baseline().save(root / "../outside.json", root), refusal(outside));
-  EXPECT_EQ(Baseline().save(root / "new/../../outside.json", root), refusal(outside));
-  EXPECT_EQ(Baseline().save(root / "new/../up/x.json", root), refusal(dir_ / "x.json"));
-  EXPECT_EQ(Baseline().save(root, root), refusal(root));
+  EXPECT_EQ(problem(Baseline().save(root / "out-link.json", root)), refusal(outside));
+  EXPECT_EQ(problem(Baseline().save(root / "up/outside.json", root)), refusal(outside));
+  EXPECT_EQ(problem(Baseline().save(root / "../outside.json", root)), refusal(outside));
+  EXPECT_EQ(problem(Baseline().save(root / "new/../../outside.json", root)), refusal(outside));
+  EXPECT_EQ(problem(Baseline().save(root / "new/../up/x.json", root)), refusal(dir_ / "x.json"));
+  EXPECT_EQ(problem(Baseline().save(root, root)), refusal(root));
   EXPECT_EQ(read(outside), "{}");
   EXPECT_FALSE(fs::exists(root / "new"));
 
-  ASSERT_EQ(sample().save(root / "kept-link/b.json", root), std::nullopt);
+  ASSERT_EQ(problem(sample().save(root / "kept-link/b.json", root)), std::nullopt);
   EXPECT_EQ(read(root / "kept/b.json"), kSampleText);
-  ASSERT_EQ(sample().save(root / "deep/er/c.json", root), std::nullopt);
+  ASSERT_EQ(problem(sample().save(root / "deep/er/c.json", root)), std::nullopt);
   EXPECT_EQ(read(root / "deep/er/c.json"), kSampleText);
 
   // Unconfined, the same link is the caller's own choice and is written through.
-  ASSERT_EQ(sample().save(root / "out-link.json"), std::nullopt);
+  ASSERT_EQ(problem(sample().save(root / "out-link.json")), std::nullopt);
   EXPECT_EQ(read(outside), kSampleText);
   EXPECT_TRUE(fs::is_symlink(root / "out-link.json"));
 }
 
 TEST_F(BaselineFile, ReadingRefusesSpecialAndOversizedFiles) {
   ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
-  EXPECT_EQ(std::get<std::string>(Baseline::load(dir_ / "pipe.json")), "not a regular file");
+  EXPECT_EQ(problem(Baseline::load(dir_ / "pipe.json")).value_or(""), "not a regular file");
   fs::create_symlink("/dev/zero", dir_ / "zero.json");
-  EXPECT_EQ(std::get<std::string>(Baseline::load(dir_ / "zero.json")), "not a regular file");
+  EXPECT_EQ(problem(Baseline::load(dir_ / "zero.json")).value_or(""), "not a regular file");
   const fs::path big = dir_ / "big.json";
   { std::ofstream out(big, std::ios::binary); }
   fs::resize_file(big, kBaselineFileLimit + 1);  // sparse: no disk space used
-  EXPECT_EQ(std::get<std::string>(Baseline::load(big)),
+  EXPECT_EQ(problem(Baseline::load(big)).value_or(""),
             "larger than 256 MiB, the most a baseline file may hold");
 }
 
@@ -255,9 +266,8 @@ TEST_F(BaselineFile, LoadAcceptsTheTwoShapesInAnyOrder) {
   };
   for (const Case& c : cases) {
     auto loaded = load_text(c.text);
-    ASSERT_TRUE(std::holds_alternative<Baseline>(loaded))
-        << c.text << ": " << std::get<std::string>(loaded);
-    EXPECT_EQ(std::get<Baseline>(loaded), c.expected) << c.text;
+    ASSERT_TRUE(loaded.ok()) << c.text << ": " << problem(loaded).value_or("");
+    EXPECT_EQ((*loaded), c.expected) << c.text;
   }
 }
 
@@ -303,7 +313,7 @@ TEST_F(BaselineFile, LoadErrorsNameTheProblemAndItsPlace) {
 }
 
 TEST_F(BaselineFile, LoadReadFailures) {
-  EXPECT_EQ(std::get<std::string>(Baseline::load(dir_ / "missing.json")),
+  EXPECT_EQ(problem(Baseline::load(dir_ / "missing.json")).value_or(""),
             "No such file or directory (os error 2)");
   EXPECT_EQ(load_error("{\"version\": 1, \"entries\": {\"\xff\": {}}}"),
             "stream did not contain valid UTF-8");

@@ -10,26 +10,18 @@
 
 namespace marlox {
 
-std::string ConfigError::to_string() const {
-  if (kind == Kind::Glob) return "invalid glob `" + location + "`: " + message;
-  return location + ": " + message;
-}
-
-std::variant<Config, ConfigError> Config::load(const std::filesystem::path& path) {
+Result<Config> Config::load(const std::filesystem::path& path) {
   auto read = read_file(path, ReadOptions{.limit = kConfigFileLimit, .kind = "configuration file"});
-  if (auto* failure = std::get_if<ReadFailure>(&read)) {
-    return ConfigError{ConfigError::Kind::Read, path_text(path), std::move(failure->text)};
+  if (!read) {
+    read.error().path = path_text(path);
+    return read.error();
   }
-  const std::string& text = std::get<std::string>(read);
-  if (!is_valid_utf8(text)) {
-    return ConfigError{ConfigError::Kind::Read, path_text(path),
-                       "stream did not contain valid UTF-8"};
+  if (!is_valid_utf8(*read)) {
+    return Error{ErrorKind::Read, path_text(path), {}, {}, "stream did not contain valid UTF-8"};
   }
-  auto parsed = config_from_toml(text);
-  if (auto* message = std::get_if<std::string>(&parsed)) {
-    return ConfigError{ConfigError::Kind::Parse, path_text(path), std::move(*message)};
-  }
-  return std::get<Config>(std::move(parsed));
+  auto parsed = config_from_toml(*read);
+  if (!parsed) parsed.error().path = path_text(path);
+  return parsed;
 }
 
 void check_sections(const Config& config, const std::filesystem::path& path,
@@ -59,10 +51,11 @@ std::optional<std::string_view> suggest(std::string_view word,
   return best;
 }
 
-std::variant<GlobSet, ConfigError> build_globs(const std::vector<std::string>& globs) {
+Result<GlobSet> build_globs(const std::vector<std::string>& globs) {
   auto compiled = compile_globs(globs);
   if (auto* error = std::get_if<GlobParseError>(&compiled)) {
-    return ConfigError{ConfigError::Kind::Glob, std::move(error->glob), std::move(error->message)};
+    return Error{
+        ErrorKind::Config, {}, {}, {}, "invalid glob `" + error->glob + "`: " + error->message};
   }
   return std::get<GlobSet>(std::move(compiled));
 }

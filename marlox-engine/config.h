@@ -9,20 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "marlox-engine/error.h"
 #include "marlox-engine/glob.h"
 
 namespace marlox {
-
-struct ConfigError {
-  enum class Kind { Read, Parse, DomainName, Glob };
-
-  Kind kind;
-  std::string location;  // a file path, or the glob text for Kind::Glob
-  std::string message;
-
-  // "<location>: <message>", or "invalid glob `<glob>`: <message>".
-  std::string to_string() const;
-};
 
 struct LanguageSection {
   std::optional<std::uint32_t> threshold;
@@ -41,7 +31,8 @@ struct Config {
   std::optional<bool> report_unused_markers;
   std::optional<bool> parse_warnings;
 
-  static std::variant<Config, ConfigError> load(const std::filesystem::path& path);
+  // The file's configuration; a `Read`, `Toml` or `Config` error naming the file.
+  static Result<Config> load(const std::filesystem::path& path);
 };
 
 void check_sections(const Config& config, const std::filesystem::path& path,
@@ -51,6 +42,7 @@ void check_sections(const Config& config, const std::filesystem::path& path,
 std::optional<std::string_view> suggest(std::string_view word,
                                         const std::vector<std::string_view>& candidates);
 
-std::variant<GlobSet, ConfigError> build_globs(const std::vector<std::string>& globs);
+// The globs as one set; a `Config` error "invalid glob `{glob}`: {problem}".
+Result<GlobSet> build_globs(const std::vector<std::string>& globs);
 
 }  // namespace marlox

@@ -13,6 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What an error says after the path of its file.
+std::string without_path(Error error) {
+  error.path.clear();
+  return error.text();
+}
+
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = testing::scratch_directory("marlox-config"); }
@@ -23,13 +29,11 @@ class ConfigTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::variant<Config, ConfigError> load(std::string_view text) {
-    return Config::load(write(text));
-  }
+  Result<Config> load(std::string_view text) { return Config::load(write(text)); }
   std::string error_of(std::string_view text) {
     auto result = load(text);
-    if (!std::holds_alternative<ConfigError>(result)) return "<loaded>";
-    return std::get<ConfigError>(result).message;
+    if (result) return "<loaded>";
+    return without_path(result.error());
   }
 
   fs::path dir_;
@@ -51,8 +55,8 @@ python.threshold = 4294967295
 threshold = 7
 [vue]
 )");
-  ASSERT_TRUE(std::holds_alternative<Config>(result)) << std::get<ConfigError>(result).message;
-  const Config& config = std::get<Config>(result);
+  ASSERT_TRUE(result.ok()) << without_path(result.error());
+  const Config& config = *result;
   EXPECT_EQ(config.name, "api");
   EXPECT_EQ(config.domains, (std::vector<std::string>{"services/*", "lib"}));
   EXPECT_EQ(config.exclude, std::vector<std::string>{});
@@ -71,8 +75,8 @@ threshold = 7
 TEST_F(ConfigTest, EmptyOrCommentOnlyFileHasNoFields) {
   for (const char* text : {"", "# nothing here\n\n"}) {
     auto result = load(text);
-    ASSERT_TRUE(std::holds_alternative<Config>(result));
-    const Config& config = std::get<Config>(result);
+    ASSERT_TRUE(result.ok());
+    const Config& config = *result;
     EXPECT_FALSE(config.name || config.domains || config.exclude || config.baseline ||
                  config.threshold || config.toplevel || config.strict_baseline);
     EXPECT_TRUE(config.languages.empty());
@@ -116,11 +120,11 @@ TEST_F(ConfigTest, ValueErrorsNameWhatWasExpected) {
   };
   for (const Case& c : cases) {
     auto result = load(c.text);
-    ASSERT_TRUE(std::holds_alternative<ConfigError>(result)) << c.text;
-    const ConfigError& error = std::get<ConfigError>(result);
-    EXPECT_EQ(error.kind, ConfigError::Kind::Parse);
+    ASSERT_TRUE(!result.ok()) << c.text;
+    EXPECT_EQ(result.error().kind, ErrorKind::Toml);
+    const std::string text = without_path(result.error());
     for (const char* fragment : c.fragments) {
-      EXPECT_NE(error.message.find(fragment), std::string::npos) << error.message;
+      EXPECT_NE(text.find(fragment), std::string::npos) << text;
     }
   }
 }
@@ -132,17 +136,16 @@ TEST_F(ConfigTest, TomlSyntax) {
         "[\"é\"]\nthreshold = 2", "\xEF\xBB\xBF\"my sec\" = {}\nthreshold = 3",
         "\xEF\xBB\xBF[\"my sec\"]"}) {
     auto result = load(text);
-    EXPECT_TRUE(std::holds_alternative<Config>(result))
-        << text << ": " << std::get<ConfigError>(result).message;
+    EXPECT_TRUE(result.ok()) << text << ": " << without_path(result.error());
   }
   // Malformed documents, and unquoted keys outside TOML 1.1, are parse errors with a position.
   for (const char* text : {"threshold = ", "[go\nthreshold = 1", "threshold = 1\nthreshold = 2",
                            "[é]\nthreshold = 2", "go.c+ = 1"}) {
     auto result = load(text);
-    ASSERT_TRUE(std::holds_alternative<ConfigError>(result)) << text;
-    EXPECT_EQ(std::get<ConfigError>(result).kind, ConfigError::Kind::Parse);
-    EXPECT_NE(std::get<ConfigError>(result).message.find("at line"), std::string::npos)
-        << std::get<ConfigError>(result).message;
+    ASSERT_TRUE(!result.ok()) << text;
+    EXPECT_EQ(result.error().kind, ErrorKind::Toml);
+    EXPECT_NE(without_path(result.error()).find("at line"), std::string::npos)
+        << without_path(result.error());
   }
 }
 
@@ -160,8 +163,8 @@ TEST_F(ConfigTest, CharactersWithoutWhitespaceAnswerReadLikeTheirKind) {
   };
   const auto outcome = [&](const std::string& text) {
     auto result = load(text);
-    if (auto* error = std::get_if<ConfigError>(&result)) return "error: " + error->message;
-    const Config& config = std::get<Config>(result);
+    if (!result) return "error: " + without_path(result.error());
+    const Config& config = *result;
     std::string read = "name: " + config.name.value_or("-") + "; domains:";
     for (const std::string& domain : config.domains.value_or(std::vector<std::string>{})) {
       read += " " + domain;
@@ -227,28 +230,20 @@ TEST_F(ConfigTest, TextWithoutFreeStandInsIsRefused) {
 
 TEST_F(ConfigTest, ReadErrors) {
   auto missing = Config::load(dir_ / "missing.toml");
-  ASSERT_TRUE(std::holds_alternative<ConfigError>(missing));
-  const ConfigError& error = std::get<ConfigError>(missing);
-  EXPECT_EQ(error.kind, ConfigError::Kind::Read);
-  EXPECT_EQ(error.to_string(),
+  ASSERT_TRUE(!missing.ok());
+  const Error& error = missing.error();
+  EXPECT_EQ(error.kind, ErrorKind::Read);
+  EXPECT_EQ(error.text(),
             (dir_ / "missing.toml").string() + ": No such file or directory (os error 2)");
 
   auto directory = Config::load(dir_);
-  ASSERT_TRUE(std::holds_alternative<ConfigError>(directory));
-  EXPECT_EQ(std::get<ConfigError>(directory).message, "Is a directory (os error 21)");
+  ASSERT_TRUE(!directory.ok());
+  EXPECT_EQ(without_path(directory.error()), "Is a directory (os error 21)");
 
   auto latin1 = Config::load(write("name = \"caf\xe9\"\n"));
-  ASSERT_TRUE(std::holds_alternative<ConfigError>(latin1));
-  EXPECT_EQ(std::get<ConfigError>(latin1).kind, ConfigError::Kind::Read);
-  EXPECT_EQ(std::get<ConfigError>(latin1).message, "stream did not contain valid UTF-8");
-}
-
-TEST(ConfigErrorTest, Texts) {
-  EXPECT_EQ((ConfigError{ConfigError::Kind::Parse, "a/marlox-lint.toml", "bad"}).to_string(),
-            "a/marlox-lint.toml: bad");
-  EXPECT_EQ((ConfigError{ConfigError::Kind::Glob, "!x", "negated patterns are not supported"})
-                .to_string(),
-            "invalid glob `!x`: negated patterns are not supported");
+  ASSERT_TRUE(!latin1.ok());
+  EXPECT_EQ(latin1.error().kind, ErrorKind::Read);
+  EXPECT_EQ(without_path(latin1.error()), "stream did not contain valid UTF-8");
 }
 
 TEST(CheckSectionsTest, WarnsAboutUnknownSectionsInByteOrder) {
@@ -280,20 +275,20 @@ TEST(SuggestTest, NearestWithinTwoFirstOnTies) {
 
 TEST(BuildGlobsTest, ErrorsCarryTheGlob) {
   auto negated = build_globs({"a/**", "!vendor/**"});
-  ASSERT_TRUE(std::holds_alternative<ConfigError>(negated));
-  EXPECT_EQ(std::get<ConfigError>(negated).kind, ConfigError::Kind::Glob);
-  EXPECT_EQ(std::get<ConfigError>(negated).to_string(),
+  ASSERT_TRUE(!negated.ok());
+  EXPECT_EQ(negated.error().kind, ErrorKind::Config);
+  EXPECT_EQ(negated.error().text(),
             "invalid glob `!vendor/**`: negated patterns are not supported");
 
   auto range = build_globs({"src/[z-a].go"});
-  ASSERT_TRUE(std::holds_alternative<ConfigError>(range));
-  EXPECT_EQ(std::get<ConfigError>(range).to_string(),
+  ASSERT_TRUE(!range.ok());
+  EXPECT_EQ(range.error().text(),
             "invalid glob `src/[z-a].go`: error parsing glob 'src/[z-a].go': invalid range; 'z' > "
             "'a'");
 
   auto set = build_globs({"*.gen.go"});
-  ASSERT_TRUE(std::holds_alternative<GlobSet>(set));
-  EXPECT_TRUE(std::get<GlobSet>(set).matches("x.gen.go"));
+  ASSERT_TRUE(set.ok());
+  EXPECT_TRUE(set->matches("x.gen.go"));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 namespace marlox {
 
-// The configuration held by `text` (valid UTF-8), or the parse error message.
-std::variant<Config, std::string> config_from_toml(std::string_view text);
+// The configuration held by `text` (valid UTF-8), or its first problem: a `Toml` error with
+// its place where the reader gives one, or a `Config` error for an unknown key. The error
+// names no path; the caller adds it.
+Result<Config> config_from_toml(std::string_view text);
 
 }  // namespace marlox

@@ -17,20 +17,24 @@ struct FileCloser {
   ~FileCloser() { ::close(fd); }
 };
 
-ReadFailure system_failure(int error) {
-  return ReadFailure{error, os_error_text(error)};
+Error refusal(std::string message) {
+  return Error{ErrorKind::Read, {}, {}, {}, std::move(message)};
 }
 
-ReadFailure too_large(std::uint64_t limit, std::string_view kind) {
-  return ReadFailure{
-      0, "larger than " + size_text(limit) + ", the most a " + std::string(kind) + " may hold"};
+Error system_failure(int error) {
+  return refusal(os_error_text(error));
+}
+
+Error too_large(std::uint64_t limit, std::string_view kind) {
+  return refusal("larger than " + size_text(limit) + ", the most a " + std::string(kind) +
+                 " may hold");
 }
 
 // Reads `fd` to its end, refusing more than `limit` bytes. `expected` sizes the buffer
 // (one byte more, so that the end is seen without growing) but is only a hint, as the
 // file may change meanwhile; the buffer never grows past one byte over the limit.
-std::variant<std::string, ReadFailure> read_to_end(int fd, std::size_t expected,
-                                                   std::uint64_t limit, std::string_view kind) {
+Result<std::string> read_to_end(int fd, std::size_t expected, std::uint64_t limit,
+                                std::string_view kind) {
   const std::uint64_t most = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
   std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, most)), '\0');
   std::size_t used = 0;
@@ -80,12 +84,11 @@ int write_all(int fd, std::string_view text) {
   return 0;
 }
 
-std::variant<std::string, ReadFailure> read_fd(int fd, std::uint64_t limit, std::string_view kind) {
+Result<std::string> read_fd(int fd, std::uint64_t limit, std::string_view kind) {
   return read_to_end(fd, 4096, limit, kind);
 }
 
-std::variant<std::string, ReadFailure> read_file(const std::filesystem::path& path,
-                                                 const ReadOptions& options) {
+Result<std::string> read_file(const std::filesystem::path& path, const ReadOptions& options) {
   // Opening a named pipe for reading would wait for a writer; without blocking it returns
   // at once, and the check below refuses it.
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK |
@@ -96,7 +99,7 @@ std::variant<std::string, ReadFailure> read_file(const std::filesystem::path& pa
   struct stat status {};
   if (::fstat(fd, &status) != 0) return system_failure(errno);
   if (S_ISDIR(status.st_mode)) return system_failure(EISDIR);
-  if (!S_ISREG(status.st_mode)) return ReadFailure{0, "not a regular file"};
+  if (!S_ISREG(status.st_mode)) return refusal("not a regular file");
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
   if (size > options.limit) return too_large(options.limit, options.kind);
   return read_to_end(fd, size > 0 ? static_cast<std::size_t>(size) : 4096, options.limit,

@@ -5,7 +5,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "marlox-engine/error.h"
 
 namespace marlox {
 
@@ -24,13 +25,6 @@ inline constexpr std::uint64_t kSourceFileLimit = 256 * kMiB;
 // error 2)".
 std::string os_error_text(int error);
 
-// Why nothing was read: the system's error, or a refusal of this program (a special file,
-// more bytes than the bound).
-struct ReadFailure {
-  int error = 0;     // the system's error number; 0 for a refusal
-  std::string text;  // what the user reads after the path
-};
-
 enum class LinkPolicy { Follow, DoNotFollow };
 
 // How a file is read. `kind` names the file in the text of a refusal for its size.
@@ -40,8 +34,10 @@ struct ReadOptions {
   std::string_view kind = "file";
 };
 
-// All bytes readable from `fd`, up to `limit`; more is refused.
-std::variant<std::string, ReadFailure> read_fd(int fd, std::uint64_t limit, std::string_view kind);
+// All bytes readable from `fd`, up to `limit`; more is refused. A failure is a `Read` error
+// without a path: the system's text, or the refusal of a special file or of more bytes than
+// the bound. Callers name the path as they show it.
+Result<std::string> read_fd(int fd, std::uint64_t limit, std::string_view kind);
 
 // Writes all of `text` to `fd`, over short writes and interruptions; 0, or the errno of
 // the first real failure.
@@ -50,8 +46,7 @@ int write_all(int fd, std::string_view text);
 // The whole file. Only a regular file is read: a named pipe or a device is refused
 // without waiting on it (the check is made on the opened file, so it is the file that is
 // read). With DoNotFollow a symbolic link is not opened (ELOOP).
-std::variant<std::string, ReadFailure> read_file(const std::filesystem::path& path,
-                                                 const ReadOptions& options = {});
+Result<std::string> read_file(const std::filesystem::path& path, const ReadOptions& options = {});
 
 // "256 MiB": a byte count in the largest binary unit that divides it.
 std::string size_text(std::uint64_t bytes);

@@ -21,9 +21,9 @@ class Files : public ::testing::Test {
   void SetUp() override { dir_ = testing::scratch_directory("marlox-files"); }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static std::string failure_text(const std::variant<std::string, ReadFailure>& read) {
-    if (const auto* failure = std::get_if<ReadFailure>(&read)) return failure->text;
-    return "(read " + std::to_string(std::get<std::string>(read).size()) + " bytes)";
+  static std::string failure_text(const Result<std::string>& read) {
+    if (!read) return read.error().text();
+    return "(read " + std::to_string(read->size()) + " bytes)";
   }
 
   fs::path dir_;

@@ -52,12 +52,17 @@ ScanOutcome Scanner::scan(const std::vector<std::filesystem::path>& paths,
   const std::vector<Planned>& jobs = planned.jobs;
   ScanOutcome outcome;
   if (!jobs.empty()) {
-    const std::size_t workers =
-        pool::worker_count(jobs_, count_file_jobs(jobs), pool::available_processors());
+    const std::size_t files = count_file_jobs(jobs);
+    if (progress_) progress_->files.store(files, std::memory_order_relaxed);
+    const std::size_t workers = pool::worker_count(jobs_, files, pool::available_processors());
     auto results = pool::map(
         jobs, workers, [] { return Parsers(); },
         [this](Parsers& parsers, const Planned& job) {
-          return score(parsers, job, explain_, cache_);
+          Scored scored = score(parsers, job, explain_, cache_);
+          if (progress_ && std::holds_alternative<PlannedFile>(job)) {
+            progress_->scored.fetch_add(1, std::memory_order_relaxed);
+          }
+          return scored;
         });
     outcome = collect(std::move(results));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -120,10 +121,20 @@ struct Scored {
   std::vector<LocatedMarker> stray_markers;
 };
 
+// How far a scan has got, for a front end that shows it. The scanner writes it as it goes;
+// any thread may read it.
+struct ScanProgress {
+  std::atomic<std::size_t> files{0};   // files to score; 0 until the paths have been walked
+  std::atomic<std::size_t> scored{0};  // files scored (or found unreadable) so far
+};
+
 class Scanner {
  public:
   // With `explain`, every unit carries the increments of its score.
   explicit Scanner(std::size_t jobs, bool explain = false) : jobs_(jobs), explain_(explain) {}
+
+  // Scans then count their files in `progress`, which must outlive them.
+  void report_progress(ScanProgress* progress) { progress_ = progress; }
 
   // `paths`: the command-line paths as typed, which findings are displayed under.
   // `languages`: the --lang ids, or nothing for every language.
@@ -140,6 +151,7 @@ class Scanner {
   std::size_t jobs_;
   bool explain_;
   const ScanCache* cache_ = nullptr;
+  ScanProgress* progress_ = nullptr;
 };
 
 // What walking the command-line paths found.

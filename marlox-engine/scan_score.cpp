@@ -43,10 +43,10 @@ void note_parse_errors(const TSTree* tree, bool script_region, FileNotes& notes)
   }
 }
 
-std::string read_error(std::string_view display, const ReadFailure& failure) {
+std::string read_error(std::string_view display, const Error& failure) {
   std::string text(display);
   text += ": ";
-  text += failure.text;
+  text += failure.message;
   return text;
 }
 
@@ -260,12 +260,12 @@ Scored score(Parsers& parsers, const Planned& job, bool explain, const ScanCache
   }
   const auto& file = std::get<PlannedFile>(job);
   auto bytes = read_file(file.path, ReadOptions{.limit = kSourceFileLimit, .kind = "source file"});
-  if (const auto* error = std::get_if<ReadFailure>(&bytes)) {
+  if (!bytes) {
     Scored scored;
-    scored.error = read_error(file.display, *error);
+    scored.error = read_error(file.display, bytes.error());
     return scored;
   }
-  const std::string& raw = std::get<std::string>(bytes);
+  const std::string& raw = *bytes;
   if (!cache) return attach(file, score_file(parsers, file, raw, explain));
   std::vector<std::string> cache_warnings;
   FileResult result = cached_or_scored(parsers, file, raw, explain, *cache, cache_warnings);

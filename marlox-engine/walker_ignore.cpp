@@ -96,8 +96,8 @@ const IgnoreRules& IgnoreStack::global() {
 
 std::optional<std::string> read_whole_file(const std::string& path, LinkPolicy links) {
   auto read = read_file(path, ReadOptions{.links = links});
-  if (std::holds_alternative<ReadFailure>(read)) return std::nullopt;
-  return std::get<std::string>(std::move(read));
+  if (!read) return std::nullopt;
+  return std::move(read).value();
 }
 
 }  // namespace marlox::walker

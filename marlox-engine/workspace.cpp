@@ -19,11 +19,11 @@ using workspace::parent_of;
 // Every configuration file is read at most once per discovery.
 class ConfigCache {
  public:
-  std::variant<const Config*, ConfigError> load(const fs::path& file) {
+  Result<const Config*> load(const fs::path& file) {
     if (auto it = loaded_.find(file); it != loaded_.end()) return &it->second;
     auto result = Config::load(file);
-    if (auto* error = std::get_if<ConfigError>(&result)) return std::move(*error);
-    return &loaded_.emplace(file, std::get<Config>(std::move(result))).first->second;
+    if (!result) return result.error();
+    return &loaded_.emplace(file, std::move(result).value()).first->second;
   }
 
  private:
@@ -53,16 +53,16 @@ fs::path start_directory(const fs::path& start) {
 
 // The nearest configuration file, unless one further up declares "domains": then the
 // outermost such file. Every file met is loaded, so a broken one fails discovery.
-std::variant<std::optional<Found>, ConfigError> find_root_config(
-    const std::vector<fs::path>& directories, ConfigCache& cache) {
+Result<std::optional<Found>> find_root_config(const std::vector<fs::path>& directories,
+                                              ConfigCache& cache) {
   std::optional<Found> candidate;
   for (const fs::path& dir : directories) {
     if (dir.empty()) continue;
     const fs::path file = dir / kConfigFileName;
     if (!names_regular_file(file)) continue;
     auto loaded = cache.load(file);
-    if (auto* error = std::get_if<ConfigError>(&loaded)) return std::move(*error);
-    const Config* config = std::get<const Config*>(loaded);
+    if (!loaded) return loaded.error();
+    const Config* config = *loaded;
     if (!candidate || config->domains) candidate = Found{dir, config};
   }
   return candidate;
@@ -137,21 +137,20 @@ std::vector<fs::path> domain_directories(const fs::path& root, const GlobSet& gl
   return found;
 }
 
-std::optional<ConfigError> add_domains(Workspace& workspace, const Config& root_config,
-                                       const std::vector<std::string_view>& language_ids,
-                                       ConfigCache& cache) {
+Result<void> add_domains(Workspace& workspace, const Config& root_config,
+                         const std::vector<std::string_view>& language_ids, ConfigCache& cache) {
   auto globs = build_globs(*root_config.domains);
-  if (auto* error = std::get_if<ConfigError>(&globs)) return std::move(*error);
+  if (!globs) return globs.error();
   const auto limit = domain_depth_limit(*root_config.domains);
 
   static const Config kNoConfig;
-  for (const fs::path& dir : domain_directories(workspace.root, std::get<GlobSet>(globs), limit)) {
+  for (const fs::path& dir : domain_directories(workspace.root, *globs, limit)) {
     const fs::path file = dir / kConfigFileName;
     const Config* own = &kNoConfig;
     if (names_regular_file(file)) {
       auto loaded = cache.load(file);
-      if (auto* error = std::get_if<ConfigError>(&loaded)) return std::move(*error);
-      own = std::get<const Config*>(loaded);
+      if (!loaded) return loaded.error();
+      own = *loaded;
       check_sections(*own, file, language_ids, workspace.warnings);
       if (own->domains) {
         workspace.warnings.push_back(path_text(file) +
@@ -159,15 +158,14 @@ std::optional<ConfigError> add_domains(Workspace& workspace, const Config& root_
       }
     }
     auto exclude = build_globs(own->exclude.value_or(std::vector<std::string>{}));
-    if (auto* error = std::get_if<ConfigError>(&exclude)) return std::move(*error);
+    if (!exclude) return exclude.error();
     workspace.domains.push_back(build_domain(*own, root_config, normalize_key(dir, workspace.root),
-                                             dir, std::get<GlobSet>(std::move(exclude)),
-                                             language_ids));
+                                             dir, std::move(exclude).value(), language_ids));
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<ConfigError> check_domain_names(const Workspace& workspace) {
+Result<void> check_domain_names(const Workspace& workspace) {
   const auto& domains = workspace.domains;
   for (std::size_t later = 1; later < domains.size(); ++later) {
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
@@ -176,23 +174,25 @@ std::optional<ConfigError> check_domain_names(const Workspace& workspace) {
           compare_paths(domains[earlier].root, workspace.root) == 0
               ? "the workspace root"
               : "`" + normalize_key(domains[earlier].root, workspace.root) + "`";
-      return ConfigError{
-          ConfigError::Kind::DomainName, path_text(domains[later].root / kConfigFileName),
-          "the domain name `" + domains[later].name + "` is also the name of " + other};
+      return Error{ErrorKind::Config,
+                   path_text(domains[later].root / kConfigFileName),
+                   {},
+                   {},
+                   "the domain name `" + domains[later].name + "` is also the name of " + other};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::variant<Workspace, ConfigError> discover(const fs::path& start,
-                                              const std::vector<std::string_view>& language_ids) {
+Result<Workspace> discover(const fs::path& start,
+                           const std::vector<std::string_view>& language_ids) {
   const std::vector<fs::path> directories = self_and_ancestors(start_directory(start));
   ConfigCache cache;
   auto searched = find_root_config(directories, cache);
-  if (auto* error = std::get_if<ConfigError>(&searched)) return std::move(*error);
-  const std::optional<Found>& found = std::get<std::optional<Found>>(searched);
+  if (!searched) return searched.error();
+  const std::optional<Found>& found = *searched;
 
   Workspace workspace;
   if (!found) {
@@ -209,14 +209,16 @@ std::variant<Workspace, ConfigError> discover(const fs::path& start,
   workspace.root = found->directory;
   check_sections(root_config, workspace.root / kConfigFileName, language_ids, workspace.warnings);
   auto exclude = build_globs(root_config.exclude.value_or(std::vector<std::string>{}));
-  if (auto* error = std::get_if<ConfigError>(&exclude)) return std::move(*error);
-  workspace.exclude = std::get<GlobSet>(std::move(exclude));
+  if (!exclude) return exclude.error();
+  workspace.exclude = std::move(exclude).value();
   workspace.domains.push_back(
       build_domain(root_config, root_config, "root", workspace.root, GlobSet(), language_ids));
   if (root_config.domains) {
-    if (auto error = add_domains(workspace, root_config, language_ids, cache)) return *error;
+    if (auto added = add_domains(workspace, root_config, language_ids, cache); !added) {
+      return added.error();
+    }
   }
-  if (auto error = check_domain_names(workspace)) return *error;
+  if (auto checked = check_domain_names(workspace); !checked) return checked.error();
   return workspace;
 }
 

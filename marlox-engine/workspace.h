@@ -51,7 +51,9 @@ struct Workspace {
       const std::vector<std::filesystem::path>& config_directories) const;
 };
 
-std::variant<Workspace, ConfigError> discover(const std::filesystem::path& start,
-                                              const std::vector<std::string_view>& language_ids);
+// The workspace that `start` lies in; the first configuration problem met (a `Read`,
+// `Toml` or `Config` error) fails it.
+Result<Workspace> discover(const std::filesystem::path& start,
+                           const std::vector<std::string_view>& language_ids);
 
 }  // namespace marlox

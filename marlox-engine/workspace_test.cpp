@@ -37,17 +37,17 @@ class WorkspaceTest : public ::testing::Test {
 
   Workspace discovered(const std::string& start) {
     auto result = discover(dir_ / start, kIds);
-    if (auto* error = std::get_if<ConfigError>(&result)) {
-      ADD_FAILURE() << error->to_string();
+    if (!result) {
+      ADD_FAILURE() << result.error().text();
       return Workspace{};
     }
-    return std::get<Workspace>(std::move(result));
+    return std::move(result).value();
   }
-  ConfigError failure(const std::string& start) {
+  Error failure(const std::string& start) {
     auto result = discover(dir_ / start, kIds);
-    if (std::holds_alternative<ConfigError>(result)) return std::get<ConfigError>(result);
+    if (!result) return result.error();
     ADD_FAILURE() << "discovery succeeded from " << start;
-    return ConfigError{};
+    return Error{};
   }
   std::vector<std::string> domain_names(const Workspace& workspace) {
     std::vector<std::string> names;
@@ -87,12 +87,12 @@ TEST_F(WorkspaceTest, NearestFileWithoutDomains) {
 TEST_F(WorkspaceTest, BrokenFilesAnywhereOnTheWayUpFail) {
   file("marlox-lint.toml", "threshold = \n");
   file("repo/marlox-lint.toml", "threshold = 9\n");
-  EXPECT_EQ(failure("repo").kind, ConfigError::Kind::Parse);
-  EXPECT_EQ(failure("repo").location, (dir_ / "marlox-lint.toml").string());
+  EXPECT_EQ(failure("repo").kind, ErrorKind::Toml);
+  EXPECT_EQ(failure("repo").path, (dir_ / "marlox-lint.toml").string());
 
   file("marlox-lint.toml", "thresold = 1\n");
-  EXPECT_EQ(failure("repo").to_string(), (dir_ / "marlox-lint.toml").string() +
-                                             ": unknown key `thresold`; did you mean `threshold`?");
+  EXPECT_EQ(failure("repo").text(), (dir_ / "marlox-lint.toml").string() +
+                                        ": unknown key `thresold`; did you mean `threshold`?");
 }
 
 TEST_F(WorkspaceTest, StartPathThatIsAFileOrMissing) {
@@ -198,24 +198,24 @@ TEST_F(WorkspaceTest, Errors) {
   file("names/a/marlox-lint.toml", "name = \"api\"\n");
   file("names/b/marlox-lint.toml", "name = \"api\"\n");
   file("names/c/marlox-lint.toml", "name = \"root\"\n");
-  const ConfigError clash = failure("names");
-  EXPECT_EQ(clash.kind, ConfigError::Kind::DomainName);
-  EXPECT_EQ(clash.to_string(), (dir_ / "names/b/marlox-lint.toml").string() +
-                                   ": the domain name `api` is also the name of `a`");
+  const Error clash = failure("names");
+  EXPECT_EQ(clash.kind, ErrorKind::Config);
+  EXPECT_EQ(clash.text(), (dir_ / "names/b/marlox-lint.toml").string() +
+                              ": the domain name `api` is also the name of `a`");
 
   file("names/b/marlox-lint.toml", "");
-  EXPECT_EQ(failure("names").to_string(), (dir_ / "names/c/marlox-lint.toml").string() +
-                                              ": the domain name `root` is also the name of the "
-                                              "workspace root");
+  EXPECT_EQ(failure("names").text(), (dir_ / "names/c/marlox-lint.toml").string() +
+                                         ": the domain name `root` is also the name of the "
+                                         "workspace root");
 
   file("globs/marlox-lint.toml", "domains = [\"[z-a]\"]\n");
-  EXPECT_EQ(failure("globs").to_string(),
+  EXPECT_EQ(failure("globs").text(),
             "invalid glob `[z-a]`: error parsing glob '[z-a]': invalid range; 'z' > 'a'");
   file("globs/marlox-lint.toml", "exclude = [\"!x\"]\n");
-  EXPECT_EQ(failure("globs").kind, ConfigError::Kind::Glob);
+  EXPECT_EQ(failure("globs").kind, ErrorKind::Config);
   file("globs/marlox-lint.toml", "domains = [\"d\"]\n");
   file("globs/d/marlox-lint.toml", "exclude = [\"a{\"]\n");
-  EXPECT_EQ(failure("globs").kind, ConfigError::Kind::Glob);
+  EXPECT_EQ(failure("globs").kind, ErrorKind::Config);
   file("globs/d/marlox-lint.toml", "name = \"\xff\"\n");
   EXPECT_EQ(failure("globs").message, "stream did not contain valid UTF-8");
 }

@@ -75,9 +75,38 @@ CLI::Validator non_empty_path(std::string_view option) {
       "");
 }
 
+// The help as users read it elsewhere: the paths as "[PATHS]..." with their default in
+// the description, not CLI11's "PATHS PATHS=. ...".
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    if (!positional) return CLI::Formatter::make_option_name(option, positional);
+    return make_option_usage(option);
+  }
+
+  std::string make_option_opts(const CLI::Option* option) const override {
+    return option->get_positional() ? "" : CLI::Formatter::make_option_opts(option);
+  }
+
+  std::string make_option_desc(const CLI::Option* option) const override {
+    std::string description = CLI::Formatter::make_option_desc(option);
+    if (option->get_positional() && !option->get_default_str().empty()) {
+      description += " (default `" + option->get_default_str() + "`)";
+    }
+    return description;
+  }
+
+  std::string make_option_usage(const CLI::Option* option) const override {
+    const std::string name = option->get_name(true, false);
+    std::string usage = option->get_required() ? name : "[" + name + "]";
+    if (option->get_items_expected_max() > 1) usage += "...";
+    return usage;
+  }
+};
+
 std::string usage_failure(const CLI::App* app, const CLI::Error& error) {
   return "error: " + std::string(error.what()) + "\n\n" +
-         CLI::Formatter().make_usage(app, app->get_name()) +
+         HelpFormatter().make_usage(app, app->get_name()) +
          "\nFor more information, try '--help'.\n";
 }
 
@@ -87,6 +116,7 @@ struct Parsed {
   std::vector<std::string> paths;
   std::vector<std::string> lang;  // as given, before splitting at ","
   std::string format = "text";
+  std::string color = "auto";
   std::string jobs = "0";
   std::optional<std::string> baseline;
   std::optional<std::string> config;
@@ -130,7 +160,8 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
       ->type_name("NAME")
       ->check(utf8_text());
   app.add_option("--config", parsed.config,
-                 "Start config discovery here instead of the first scanned path")
+                 "Start config discovery here, in a directory or a file's directory, instead of "
+                 "the first scanned path (only files named `marlox-lint.toml` are read)")
       ->type_name("PATH");
   app.add_flag("--allow-no-files", args.allow_no_files,
                "Succeed instead of failing when no supported file is found");
@@ -164,6 +195,12 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
                  "~/.cache/marlox-lint")
       ->type_name("PATH")
       ->check(non_empty_path("--cache-dir"));
+
+  app.add_option("--color", parsed.color,
+                 "Colour the text report: `auto` does on a terminal unless NO_COLOR is set")
+      ->type_name("WHEN")
+      ->default_str("auto")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
 }
 
 // Options that the github format cannot carry, with the error they draw.
@@ -181,6 +218,12 @@ Format format_named(std::string_view name) {
   if (name == "sarif") return Format::sarif;
   if (name == "html") return Format::html;
   return Format::text;
+}
+
+ColorMode color_named(std::string_view name) {
+  if (name == "always") return ColorMode::always;
+  if (name == "never") return ColorMode::never;
+  return ColorMode::automatic;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -201,6 +244,7 @@ Args finish(Parsed& parsed) {
     for (std::string_view id : split(value, ',')) args.lang.emplace_back(id);
   }
   args.format = format_named(parsed.format);
+  args.color = color_named(parsed.color);
   args.jobs = parse_unsigned<std::size_t>(parsed.jobs).value_or(0);
   if (parsed.baseline) args.baseline = std::filesystem::path(*parsed.baseline);
   if (parsed.config) args.config = std::filesystem::path(*parsed.config);
@@ -212,14 +256,21 @@ Args finish(Parsed& parsed) {
   return std::move(args);
 }
 
-// Prints what CLI11 has to say about `error` through our own streams; the exit status.
-int report_parse_end(const CLI::App& app, const CLI::Error& error) {
+// Where parsing ended early: help and version are printed on our own standard output and
+// end the program; a usage error comes back with what CLI11 says about it.
+Result<std::optional<Args>> parse_end(const CLI::App& app, const CLI::Error& error) {
   std::ostringstream out;
   std::ostringstream err;
-  int code = app.exit(error, out, err);
-  if (!out.str().empty()) (void)write_stdout(out.str());
-  if (!err.str().empty()) write_stderr(err.str());
-  return code == static_cast<int>(CLI::ExitCodes::Success) ? 0 : 2;
+  const int code = app.exit(error, out, err);
+  if (code == static_cast<int>(CLI::ExitCodes::Success)) {
+    if (!out.str().empty()) (void)write_stdout(out.str());
+    return std::optional<Args>();
+  }
+  return Error{ErrorKind::Usage, {}, {}, {}, err.str()};
+}
+
+Error usage_error(std::string message) {
+  return Error{ErrorKind::Usage, {}, {}, {}, std::move(message)};
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -234,9 +285,10 @@ std::string_view trimmed(std::string_view text) {
 // argument in its place. An explicit empty value is therefore split off as an argument of
 // its own, where it stays the empty value it is. The parser wants the list reversed.
 std::vector<std::string> parser_arguments(int argc, const char* const* argv) {
-  constexpr std::string_view kValueOptions[] = {"--over",       "--format", "--baseline",
-                                                "--lang",       "--domain", "--config",
-                                                "--stdin-path", "--jobs",   "--cache-dir"};
+  constexpr std::string_view kValueOptions[] = {"--over",  "--format",     "--baseline",
+                                                "--lang",  "--domain",     "--config",
+                                                "--color", "--stdin-path", "--jobs",
+                                                "--cache-dir"};
   std::vector<std::string> arguments;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
@@ -263,6 +315,7 @@ class CommandLine final : public CLI::App {
   explicit CommandLine(const std::vector<std::string_view>& ids)
       : CLI::App("Cognitive complexity linter", "marlox-lint") {
     failure_message(usage_failure);
+    formatter(std::make_shared<HelpFormatter>());
     define_options(*this, parsed, ids);
   }
 
@@ -275,15 +328,15 @@ std::unique_ptr<CLI::App> command_line_app(const std::vector<std::string_view>& 
   return std::make_unique<CommandLine>(ids);
 }
 
-std::variant<Args, int> parse_command_line(int argc, const char* const* argv) {
+Result<std::optional<Args>> parse_command_line(int argc, const char* const* argv) {
   CommandLine app(language_ids());
   try {
     app.parse(parser_arguments(argc, argv));
     check_github_conflicts(app.parsed);
   } catch (const CLI::Error& error) {
-    return report_parse_end(app, error);
+    return parse_end(app, error);
   }
-  return finish(app.parsed);
+  return std::optional<Args>(finish(app.parsed));
 }
 
 void print_message(Format format, Level level, std::string_view text) {
@@ -297,8 +350,7 @@ void print_message(Format format, Level level, std::string_view text) {
   }
 }
 
-std::optional<std::string> check_languages(const Args& args,
-                                           const std::vector<std::string_view>& ids) {
+Result<void> check_languages(const Args& args, const std::vector<std::string_view>& ids) {
   std::vector<std::string_view> named(args.lang.begin(), args.lang.end());
   for (const std::string& value : args.over) {
     for (std::string_view piece : split(value, ',')) {
@@ -308,20 +360,21 @@ std::optional<std::string> check_languages(const Args& args,
   }
   for (std::string_view id : named) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
-      return "unknown language `" + std::string(id) + "`; expected one of: " + joined(ids, "");
+      return usage_error("unknown language `" + std::string(id) +
+                         "`; expected one of: " + joined(ids, ""));
     }
   }
-  return std::nullopt;
+  return {};
 }
 
-std::variant<OverThresholds, std::string> parse_over(const Args& args) {
+Result<OverThresholds> parse_over(const Args& args) {
   OverThresholds thresholds;
   for (const std::string& value : args.over) {
     for (std::string_view piece : split(value, ',')) {
       auto equals = piece.find('=');
       std::string_view number = equals == std::string_view::npos ? piece : piece.substr(equals + 1);
       auto threshold = parse_unsigned<std::uint32_t>(trimmed(number));
-      if (!threshold) return "--over: `" + std::string(number) + "` is not a number";
+      if (!threshold) return usage_error("--over: `" + std::string(number) + "` is not a number");
       if (equals == std::string_view::npos) {
         thresholds.overall = *threshold;
       } else {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "marlox-engine/error.h"
 #include "marlox-lint/annotation.h"
 
 namespace CLI {
@@ -20,6 +21,9 @@ class App;
 namespace marlox {
 
 enum class Format { text = 0, json = 1, github = 2, sarif = 3, html = 4 };
+
+// When the text report is coloured: `automatic` on a terminal unless NO_COLOR is set.
+enum class ColorMode { automatic, always, never };
 
 struct Args {
   std::vector<std::filesystem::path> paths;  // never empty
@@ -42,6 +46,7 @@ struct Args {
   bool cache = false;                  // reuse and store per-file results (not with --stdin)
   std::optional<std::filesystem::path> cache_dir;  // --cache-dir; implies `cache`
   Format format = Format::text;
+  ColorMode color = ColorMode::automatic;
 };
 
 // The command line's one option table: the application that parse_command_line runs,
@@ -49,24 +54,24 @@ struct Args {
 // language ids `ids`. The manual page and the shell completions are generated from it.
 std::unique_ptr<CLI::App> command_line_app(const std::vector<std::string_view>& ids);
 
-// Parses the process arguments. Help, version and usage errors are printed here; the
-// exit status to end with (0 or 2) comes back instead of Args.
-std::variant<Args, int> parse_command_line(int argc, const char* const* argv);
+// Parses the process arguments. Help and version are printed here and give no Args; a
+// usage error is a `Usage` error whose text is the parser's message with the usage, ended
+// by a line break, for the caller to print on standard error before exiting with 2.
+Result<std::optional<Args>> parse_command_line(int argc, const char* const* argv);
 
 // One message about the run on standard error: the text, or an annotation without a
 // file in github format.
 void print_message(Format format, Level level, std::string_view text);
 
-// The error text for the first --lang or --over language that is not in `ids`.
-std::optional<std::string> check_languages(const Args& args,
-                                           const std::vector<std::string_view>& ids);
+// A `Usage` error for the first --lang or --over language that is not in `ids`.
+Result<void> check_languages(const Args& args, const std::vector<std::string_view>& ids);
 
 struct OverThresholds {
   std::optional<std::uint32_t> overall;
   std::map<std::string, std::uint32_t> languages;
 };
 
-// The thresholds of --over, or the error text.
-std::variant<OverThresholds, std::string> parse_over(const Args& args);
+// The thresholds of --over, or a `Usage` error for the first number that is none.
+Result<OverThresholds> parse_over(const Args& args);
 
 }  // namespace marlox

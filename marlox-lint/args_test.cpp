@@ -4,6 +4,7 @@
 
 #include "marlox-engine/registry.h"
 #include "marlox-lint/capture_for_test.h"
+#include "marlox-lint/output.h"
 
 namespace marlox {
 namespace {
@@ -18,8 +19,16 @@ struct Parsed {
 Parsed parse(std::vector<const char*> words) {
   words.insert(words.begin(), "marlox-lint");
   Parsed parsed{0, {}, {}};
-  std::tie(parsed.out, parsed.err) = capture_both(
-      [&] { parsed.result = parse_command_line(static_cast<int>(words.size()), words.data()); });
+  // What the program does with the outcome: a usage error is printed and exits with 2.
+  std::tie(parsed.out, parsed.err) = capture_both([&] {
+    auto result = parse_command_line(static_cast<int>(words.size()), words.data());
+    if (!result) {
+      parsed.result = 2;
+      write_stderr(result.error().text());
+    } else if (*result) {
+      parsed.result = std::move(**result);
+    }
+  });
   return parsed;
 }
 
@@ -165,7 +174,8 @@ TEST(Args, CheckLanguagesNamesTheFirstUnknownId) {
     Args args;
     args.lang = std::move(lang);
     args.over = std::move(over);
-    return check_languages(args, ids);
+    auto checked = check_languages(args, ids);
+    return checked ? std::nullopt : std::optional(checked.error().text());
   };
   EXPECT_EQ(check({"go", "php"}, {"20", " php = 15,go=3"}), std::nullopt);
   EXPECT_EQ(check({"go"}, {"ruby=3"}), "unknown language `ruby`; expected one of: php, go");
@@ -180,12 +190,12 @@ TEST(Args, ParseOver) {
     return parse_over(args);
   };
   auto ok = over({"15", "php = 10,typescript=+20", "java=3", "java=4", " 25 "});
-  ASSERT_TRUE(std::holds_alternative<OverThresholds>(ok));
-  const auto& thresholds = std::get<OverThresholds>(ok);
+  ASSERT_TRUE(ok.ok());
+  const auto& thresholds = *ok;
   EXPECT_EQ(thresholds.overall, 25u);
   EXPECT_EQ(thresholds.languages,
             (std::map<std::string, std::uint32_t>{{"java", 4}, {"php", 10}, {"typescript", 20}}));
-  EXPECT_FALSE(std::get<OverThresholds>(over({})).overall);
+  EXPECT_FALSE(over({})->overall);
 
   struct Case {
     std::string value, error;
@@ -199,8 +209,8 @@ TEST(Args, ParseOver) {
   };
   for (const Case& c : cases) {
     auto result = over({c.value});
-    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.value;
-    EXPECT_EQ(std::get<std::string>(result), c.error);
+    ASSERT_FALSE(result.ok()) << c.value;
+    EXPECT_EQ(result.error().text(), c.error);
   }
 }
 

@@ -92,8 +92,8 @@ std::optional<std::string> run_git(const fs::path& directory,
   auto output = read_fd(pipe.ends[0], kLogLimit, "git output");
   pipe.close_end(0);
   const bool clean = exited_cleanly(*pid);
-  if (!clean || !std::holds_alternative<std::string>(output)) return std::nullopt;
-  return std::get<std::string>(std::move(output));
+  if (!clean || !output) return std::nullopt;
+  return std::move(output).value();
 }
 
 std::optional<std::int64_t> parse_seconds(std::string_view text) {

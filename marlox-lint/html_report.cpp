@@ -95,7 +95,7 @@ SourceReader disk_sources(const Workspace& workspace, bool workspace_baseline) {
     ReadOptions options;
     options.limit = kSourceFileLimit;
     auto read = read_file(base / fs::path(finding.key.str()), options);
-    if (auto* text = std::get_if<std::string>(&read)) return std::move(*text);
+    if (read) return std::move(read).value();
     return std::nullopt;
   };
 }

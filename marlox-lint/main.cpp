@@ -24,7 +24,7 @@ constexpr std::size_t kRunStackBytes = marlox::kAnalysisStackBytes;  // the walk
 
 struct RunThread {
   marlox::Args args;
-  std::optional<std::variant<std::uint8_t, std::string>> outcome;  // empty: the run aborted
+  std::optional<marlox::Result<std::uint8_t>> outcome;  // empty: the run aborted
 };
 
 extern "C" void* run_thread_main(void* data) {
@@ -62,14 +62,18 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   auto parsed = marlox::parse_command_line(argc, argv);
-  if (const int* status = std::get_if<int>(&parsed)) return *status;
-  const marlox::Format format = std::get<marlox::Args>(parsed).format;
+  if (!parsed) {
+    marlox::write_stderr(parsed.error().text());
+    return 2;
+  }
+  if (!*parsed) return 0;  // help or version
+  const marlox::Format format = (*parsed)->format;
 
-  RunThread thread{std::move(std::get<marlox::Args>(parsed)), std::nullopt};
+  RunThread thread{std::move(**parsed), std::nullopt};
   if (int error = run_on_big_stack(thread)) {
     return fail(format, "could not start the scan: " + marlox::os_error_text(error));
   }
   if (!thread.outcome) return fail(format, "the scan aborted");
-  if (const auto* text = std::get_if<std::string>(&*thread.outcome)) return fail(format, *text);
-  return std::get<std::uint8_t>(*thread.outcome);
+  if (!*thread.outcome) return fail(format, thread.outcome->error().text());
+  return **thread.outcome;
 }

@@ -1,6 +1,12 @@
+// The order of a run: set up (run_setup), gather the findings (run_gather), then either
+// write baselines (run_baseline) or judge the baselines, write the report and the summary.
+
 #include "marlox-lint/run.h"
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -11,7 +17,6 @@
 #include <variant>
 #include <vector>
 
-#include "marlox-core/suppression.h"
 #include "marlox-engine/baseline.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/registry.h"
@@ -25,10 +30,12 @@
 #include "marlox-lint/judge.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/run_baseline.h"
-#include "marlox-lint/run_cache.h"
+#include "marlox-lint/run_gather.h"
 #include "marlox-lint/run_output.h"
+#include "marlox-lint/run_setup.h"
 #include "marlox-lint/run_stdin.h"
 #include "marlox-lint/sarif_report.h"
+#include "marlox-lint/terminal.h"
 #include "marlox-lint/text_report.h"
 #include "marlox-lint/unused_markers.h"
 
@@ -38,266 +45,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using RunResult = std::variant<std::uint8_t, std::string>;
-
-// The discovered workspace with the command line applied to it.
-struct Setting {
-  Workspace workspace;
-  std::optional<std::size_t> selected_domain;  // --domain
-  std::vector<fs::path> resolved_paths;
-};
-
-// The findings of the scan or of standard input, ready for judging.
-struct Gathered {
-  ScanOutcome outcome;
-  std::optional<StdinBuffer> buffer;
-};
-
-// Prints a message about the run, and keeps it for the invocation of a SARIF log.
-void tell(const Args& args, RunNotes& notes, Level level, const std::string& text) {
-  print_message(args.format, level, text);
-  notes.notifications.push_back(Notification{level, text, std::nullopt, 0});
-}
-
-// ---- Setting up ----
-
-std::variant<Workspace, std::string> discover_workspace(
-    const Args& args, const std::vector<std::string_view>& language_ids) {
-  const fs::path start = args.config          ? *args.config
-                         : args.paths.empty() ? fs::path(".")
-                                              : args.paths.front();
-  auto discovered = discover(resolve(start), language_ids);
-  if (auto* error = std::get_if<ConfigError>(&discovered)) return error->to_string();
-  return std::move(std::get<Workspace>(discovered));
-}
-
-// An overall --over value replaces every configured threshold; per-language values then
-// replace single entries. The flags only ever switch their settings in one direction.
-std::optional<std::string> apply_command_line(const Args& args, Workspace& workspace) {
-  auto parsed = parse_over(args);
-  if (auto* error = std::get_if<std::string>(&parsed)) return *error;
-  const OverThresholds& over = std::get<OverThresholds>(parsed);
-  for (Domain& domain : workspace.domains) {
-    if (over.overall) {
-      domain.threshold = *over.overall;
-      domain.thresholds.clear();
-    }
-    for (const auto& [language, threshold] : over.languages)
-      domain.thresholds[language] = threshold;
-    if (args.no_toplevel) domain.toplevel = false;
-    if (args.strict_baseline) domain.strict_baseline = true;
-    if (args.report_unused_markers) domain.report_unused_markers = true;
-    if (args.no_parse_warnings) domain.parse_warnings = false;
-  }
-  return std::nullopt;
-}
-
-std::variant<std::optional<std::size_t>, std::string> select_domain(const Args& args,
-                                                                    const Workspace& workspace) {
-  if (!args.domain) return std::optional<std::size_t>();
-  for (std::size_t index = 0; index < workspace.domains.size(); ++index) {
-    if (workspace.domains[index].name == *args.domain) return std::optional<std::size_t>(index);
-  }
-  return "no domain named `" + *args.domain + "`";
-}
-
-void print_workspace_warnings(const Args& args, const Workspace& workspace, RunNotes& notes) {
-  for (const std::string& warning : workspace.warnings) {
-    tell(args, notes, Level::warning, warning);
-  }
-}
-
-std::variant<Setting, std::string> set_up(const Args& args, RunNotes& notes) {
-  const std::vector<std::string_view> ids = language_ids();
-  if (auto error = check_languages(args, ids)) return *error;
-  auto discovered = discover_workspace(args, ids);
-  if (auto* error = std::get_if<std::string>(&discovered)) return *error;
-  Setting setting{std::move(std::get<Workspace>(discovered)), std::nullopt, {}};
-  notes.root = setting.workspace.root;
-  if (auto error = apply_command_line(args, setting.workspace)) return *error;
-  auto selected = select_domain(args, setting.workspace);
-  if (auto* error = std::get_if<std::string>(&selected)) return *error;
-  setting.selected_domain = std::get<std::optional<std::size_t>>(selected);
-  for (const fs::path& path : args.paths) setting.resolved_paths.push_back(resolve(path));
-  print_workspace_warnings(args, setting.workspace, notes);
-  return setting;
-}
-
-// ---- Gathering findings ----
-
-// The configuration files that no domain declares, found on the scan's own walk. Nothing
-// is printed between discovery and the scan, so these still follow the workspace warnings
-// directly.
-void print_undeclared_config_warnings(const Args& args, const Setting& setting,
-                                      const ScanOutcome& outcome, RunNotes& notes) {
-  for (const std::string& warning : setting.workspace.undeclared_config_warnings(
-           setting.resolved_paths, outcome.config_directories)) {
-    tell(args, notes, Level::warning, warning);
-  }
-}
-
-// The scan walks the paths as typed, so findings are shown the way the user named their
-// files (relative paths stay relative); standard input keeps its typed name too.
-std::variant<Gathered, std::string> scan_or_read_stdin(const Args& args, const Setting& setting,
-                                                       RunNotes& notes) {
-  const Workspace& workspace = setting.workspace;
-  // The page annotates the source of every unit it lists with the unit's increments.
-  Scanner scanner(args.jobs, args.explain || args.format == Format::html);
-  if (args.stdin) {
-    auto scanned = scan_stdin(args, workspace, scanner.parsers());
-    if (auto* error = std::get_if<std::string>(&scanned)) return *error;
-    StdinScan& buffer = std::get<StdinScan>(scanned);
-    return Gathered{std::move(buffer.outcome), std::move(buffer.buffer)};
-  }
-  std::optional<std::vector<std::string>> languages;
-  if (!args.lang.empty()) languages = args.lang;
-  std::vector<std::string> cache_warnings;
-  std::optional<RunCache> cache = open_cache(args, cache_warnings);
-  if (cache) scanner.use_cache(&cache->scan);
-  ScanOutcome outcome = scanner.scan(args.paths, workspace, languages);
-  // The cache's own warnings follow those of the files.
-  if (cache) cache_warnings = cache->store->finish();
-  for (std::string& warning : cache_warnings) outcome.warnings.emplace_back(std::move(warning));
-  print_undeclared_config_warnings(args, setting, outcome, notes);
-  return Gathered{std::move(outcome), std::nullopt};
-}
-
-// Code the parser could not read is told at its place: an annotation with its column in
-// github format, a notification with its location in the SARIF log. Keys are still
-// relative to their domains here.
-void print_parse_warning(const Args& args, const LocatedParseWarning& located,
-                         const Workspace& workspace, RunNotes& notes) {
-  const ParseWarning& warning = located.warning;
-  const std::string message = parse_warning_message(warning);
-  if (args.format == Format::github) {
-    write_stderr(
-        annotate(Level::warning, located.display.str(), warning.line, message, warning.column) +
-        "\n");
-  } else {
-    write_message(warning_text(located));
-  }
-  notes.notifications.push_back(
-      Notification{Level::warning, message,
-                   workspace_path(located.key, located.domain, workspace, false), warning.line});
-}
-
-// Other warnings of the scan are plain lines; in github format they are escaped as data so
-// that no line of theirs can be read as a workflow command.
-void print_scan_messages(const Args& args, const ScanOutcome& outcome, const Workspace& workspace,
-                         RunNotes& notes) {
-  for (const ScanWarning& scan_warning : outcome.warnings) {
-    if (const auto* located = std::get_if<LocatedParseWarning>(&scan_warning)) {
-      print_parse_warning(args, *located, workspace, notes);
-      continue;
-    }
-    const std::string& warning = std::get<std::string>(scan_warning);
-    if (args.format == Format::github) {
-      write_stderr(escape_data(warning) + "\n");
-    } else {
-      write_message(warning);
-    }
-    notes.notifications.push_back(Notification{Level::warning, warning, std::nullopt, 0});
-  }
-  for (const std::string& error : outcome.errors) {
-    tell(args, notes, Level::error, error);
-  }
-}
-
-void keep_domain(ScanOutcome& outcome, std::size_t domain) {
-  std::erase_if(outcome.findings,
-                [domain](const Located& finding) { return finding.domain != domain; });
-  std::erase_if(outcome.stray_markers,
-                [domain](const LocatedMarker& marker) { return marker.domain != domain; });
-}
-
-std::optional<std::string> refuse_incomplete_scan(const Args& args, const ScanOutcome& outcome) {
-  if (outcome.unreadable != 0) {
-    return std::to_string(outcome.unreadable) +
-           " path(s) could not be read; refusing to report a clean run";
-  }
-  if (outcome.scanned == 0 && !args.allow_no_files) {
-    std::string paths;
-    for (const fs::path& path : args.paths) {
-      if (!paths.empty()) paths += ", ";
-      paths += path_text(path);
-    }
-    return "no supported files found under " + paths;
-  }
-  return std::nullopt;
-}
-
-// One workspace baseline keys every file from the workspace root.
-// The records of one file go on sharing one key.
-void key_from_workspace_root(ScanOutcome& outcome, const Workspace& workspace) {
-  std::map<std::pair<std::size_t, std::string>, SharedText> rekeyed;
-  const auto rekey = [&](SharedText& key, std::size_t domain) {
-    auto [at, added] = rekeyed.try_emplace({domain, key.str()});
-    if (added) {
-      at->second = normalize_key(workspace.domains[domain].root / key.str(), workspace.root);
-    }
-    key = at->second;
-  };
-  for (Located& finding : outcome.findings) rekey(finding.key, finding.domain);
-  for (LocatedMarker& marker : outcome.stray_markers) rekey(marker.key, marker.domain);
-}
-
-void warn_missing_reasons(const Args& args, const std::vector<Located>& findings,
-                          const Workspace& workspace, RunNotes& notes) {
-  for (const Located& finding : findings) {
-    if (finding.unit.suppression.state != SuppressionState::MarkedWithoutReason) continue;
-    if (!is_over(finding, workspace)) continue;
-    const std::string marker(kSuppressionMarker);
-    const std::string message =
-        "`" + marker + "` needs a reason, e.g. `// " + marker +
-        ": why this has to stay complex` \u2014 ignoring it and reporting " +
-        qualified_name(finding.unit);
-    if (args.format == Format::github) {
-      write_stderr(annotate(Level::warning, finding.display.str(), finding.unit.line, message) +
-                   "\n");
-    } else {
-      write_message(finding.display + ":" + std::to_string(finding.unit.line) + ": " + message);
-    }
-    notes.notifications.push_back(Notification{
-        Level::warning, message,
-        workspace_path(finding.key, finding.domain, workspace, args.baseline.has_value()),
-        finding.unit.line});
-  }
-}
-
-std::variant<Gathered, std::string> gather(const Args& args, const Setting& setting,
-                                           RunNotes& notes) {
-  auto gathered = scan_or_read_stdin(args, setting, notes);
-  if (auto* error = std::get_if<std::string>(&gathered)) return *error;
-  Gathered& result = std::get<Gathered>(gathered);
-  print_scan_messages(args, result.outcome, setting.workspace, notes);
-  if (setting.selected_domain) keep_domain(result.outcome, *setting.selected_domain);
-  if (auto error = refuse_incomplete_scan(args, result.outcome)) return *error;
-  if (args.baseline) key_from_workspace_root(result.outcome, setting.workspace);
-  warn_missing_reasons(args, result.outcome.findings, setting.workspace, notes);
-  return std::move(result);
-}
-
-// ---- Judging and reporting ----
+using RunResult = Result<std::uint8_t>;
 
 // Loads the baseline at `path` into `baselines` under `index`; a missing file is none.
-std::optional<std::string> load_into(BaselineMap& baselines, std::size_t index,
-                                     const fs::path& path) {
-  if (!baseline_file_exists(path)) return std::nullopt;
+Result<void> load_into(BaselineMap& baselines, std::size_t index, const fs::path& path) {
+  if (!baseline_file_exists(path)) return {};
   auto loaded = Baseline::load(path);
-  if (auto* error = std::get_if<std::string>(&loaded)) return path_text(path) + ": " + *error;
-  baselines.emplace(index, std::move(std::get<Baseline>(loaded)));
-  return std::nullopt;
+  if (!loaded) return loaded.error();
+  baselines.emplace(index, std::move(loaded).value());
+  return {};
 }
 
-std::variant<BaselineMap, std::string> load_baselines(const Args& args,
-                                                      const Workspace& workspace) {
+Result<BaselineMap> load_baselines(const Args& args, const Workspace& workspace) {
   BaselineMap baselines;
   if (args.baseline) {
-    if (auto error = load_into(baselines, 0, *args.baseline)) return *error;
+    if (auto loaded = load_into(baselines, 0, *args.baseline); !loaded) return loaded.error();
     return baselines;
   }
   for (std::size_t index = 0; index < workspace.domains.size(); ++index) {
-    if (auto error = load_into(baselines, index, workspace.domains[index].baseline)) return *error;
+    auto loaded = load_into(baselines, index, workspace.domains[index].baseline);
+    if (!loaded) return loaded.error();
   }
   return baselines;
 }
@@ -352,8 +119,9 @@ std::error_code write_report(const Args& args, const Setting& setting, const Sca
     case Format::text:
       break;
   }
+  const bool color = use_color(args.color, is_terminal(STDOUT_FILENO), std::getenv("NO_COLOR"));
   return write_text_report(findings, args.all, args.baseline.has_value(), baselines,
-                           setting.workspace, args.explain);
+                           setting.workspace, args.explain, color);
 }
 
 // Whether no scanned path covers the workspace root, so the run saw only part of it.
@@ -364,8 +132,8 @@ bool root_missed(const Setting& setting) {
 RunResult judge_and_report(const Args& args, const Setting& setting, const Gathered& gathered,
                            std::size_t over_count, RunNotes& notes) {
   auto loaded = load_baselines(args, setting.workspace);
-  if (auto* error = std::get_if<std::string>(&loaded)) return *error;
-  const BaselineMap& baselines = std::get<BaselineMap>(loaded);
+  if (!loaded) return loaded.error();
+  const BaselineMap& baselines = *loaded;
   const std::vector<Located>& findings = gathered.outcome.findings;
 
   const Judgement judgement =
@@ -386,7 +154,7 @@ RunResult judge_and_report(const Args& args, const Setting& setting, const Gathe
   notes.report_started = true;
   const std::error_code written = write_report(args, setting, gathered.outcome, baselines,
                                                Verdicts{judgement, unused, breach_count}, notes);
-  if (auto error = output_failure(written)) return *error;
+  if (auto output = output_failure(written); !output) return output.error();
 
   const bool fails = print_summary(breach_count, over_count - breach_count, strict_loose,
                                    root_missed(setting), args.format, strict_unused);
@@ -404,12 +172,12 @@ WriteScope write_scope(const Args& args, const Setting& setting, const Gathered&
 
 RunResult check(const Args& args, RunNotes& notes) {
   auto set = set_up(args, notes);
-  if (auto* error = std::get_if<std::string>(&set)) return *error;
-  const Setting& setting = std::get<Setting>(set);
+  if (!set) return set.error();
+  const Setting& setting = *set;
 
   auto gathered = gather(args, setting, notes);
-  if (auto* error = std::get_if<std::string>(&gathered)) return *error;
-  const Gathered& found = std::get<Gathered>(gathered);
+  if (!gathered) return gathered.error();
+  const Gathered& found = *gathered;
 
   const std::vector<const Located*> over = over_list(found.outcome.findings, setting.workspace);
   if (args.write_baseline) {
@@ -427,9 +195,8 @@ RunResult run(Args args) {
   RunNotes notes;
   RunResult result = check(args, notes);
   // A SARIF reader gets a log even from a run that ended before its report.
-  const std::string* error = std::get_if<std::string>(&result);
-  if (error && args.format == Format::sarif && !notes.report_started) {
-    (void)write_sarif_failure(notes, *error);
+  if (!result && args.format == Format::sarif && !notes.report_started) {
+    (void)write_sarif_failure(notes, result.error().text());
   }
   return result;
 }

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 
+#include "marlox-engine/error.h"
 #include "marlox-lint/args.h"
 
 namespace marlox {
 
-// A whole check: the exit code (0 or 1), or the error text that ends the run.
-std::variant<std::uint8_t, std::string> run(Args args);
+// A whole check: the exit code (0 or 1), or the error that ends the run.
+Result<std::uint8_t> run(Args args);
 
 }  // namespace marlox

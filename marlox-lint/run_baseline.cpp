@@ -68,14 +68,13 @@ class Coverage {
 
 // The baseline to write to `path`: the findings, plus, for a narrowed run, the entries of
 // the present file that the run did not judge.
-std::variant<Baseline, std::string> baseline_to_write(std::span<const Located* const> findings,
-                                                      const fs::path& path, bool file_exists,
-                                                      const Coverage& coverage, bool narrowed) {
+Result<Baseline> baseline_to_write(std::span<const Located* const> findings, const fs::path& path,
+                                   bool file_exists, const Coverage& coverage, bool narrowed) {
   Baseline baseline = Baseline::from_findings(findings);
   if (!narrowed || !file_exists) return baseline;
   auto loaded = Baseline::load(path);
-  if (auto* error = std::get_if<std::string>(&loaded)) return path_text(path) + ": " + *error;
-  for (const auto& [file, units] : std::get<Baseline>(loaded).entries) {
+  if (!loaded) return loaded.error();
+  for (const auto& [file, units] : loaded->entries) {
     if (!coverage.covers(file)) baseline.entries.emplace(file, units);
   }
   return baseline;
@@ -87,9 +86,9 @@ std::size_t unit_entry_count(const Baseline& baseline) {
   return count;
 }
 
-std::optional<std::string> save_and_announce(const Baseline& baseline, const fs::path& path,
-                                             const std::optional<fs::path>& confine_to) {
-  if (auto error = baseline.save(path, confine_to)) return path_text(path) + ": " + *error;
+Result<void> save_and_announce(const Baseline& baseline, const fs::path& path,
+                               const std::optional<fs::path>& confine_to) {
+  if (auto saved = baseline.save(path, confine_to); !saved) return saved;
   return output_failure(write_stdout("recorded " + std::to_string(unit_entry_count(baseline)) +
                                      " finding(s) in " + quote_controls(path_text(path)) + "\n"));
 }
@@ -98,14 +97,13 @@ std::optional<std::string> save_and_announce(const Baseline& baseline, const fs:
 // configuration) is written only inside the workspace root: a repository under review
 // must not be able to point a write at the user's other files. `confine_to` is that
 // root, or nothing for the user's own --baseline.
-std::optional<std::string> write_file(std::span<const Located* const> findings,
-                                      const fs::path& path, bool file_exists,
-                                      const Coverage& coverage, bool narrowed,
-                                      const std::optional<fs::path>& confine_to) {
-  if (auto error = check_baseline_target(path, confine_to)) return path_text(path) + ": " + *error;
+Result<void> write_file(std::span<const Located* const> findings, const fs::path& path,
+                        bool file_exists, const Coverage& coverage, bool narrowed,
+                        const std::optional<fs::path>& confine_to) {
+  if (auto allowed = check_baseline_target(path, confine_to); !allowed) return allowed;
   auto baseline = baseline_to_write(findings, path, file_exists, coverage, narrowed);
-  if (auto* error = std::get_if<std::string>(&baseline)) return *error;
-  return save_and_announce(std::get<Baseline>(baseline), path, confine_to);
+  if (!baseline) return baseline.error();
+  return save_and_announce(*baseline, path, confine_to);
 }
 
 // Whether the run looked at any file of the domain; a narrowed run leaves the baselines
@@ -119,8 +117,8 @@ bool looked_at(const WriteScope& scope, const Workspace& workspace, std::size_t 
                      [&](const fs::path& path) { return workspace.domain_for(path) == domain; });
 }
 
-std::variant<std::uint8_t, std::string> write_domain_baselines(
-    const std::vector<const Located*>& over, const Workspace& workspace, const WriteScope& scope) {
+Result<std::uint8_t> write_domain_baselines(const std::vector<const Located*>& over,
+                                            const Workspace& workspace, const WriteScope& scope) {
   bool wrote_any = false;
   for (std::size_t index = 0; index < workspace.domains.size(); ++index) {
     std::vector<const Located*> findings;
@@ -131,15 +129,17 @@ std::variant<std::uint8_t, std::string> write_domain_baselines(
     const bool file_exists = baseline_file_exists(domain.baseline);
     if (findings.empty() && !(file_exists && looked_at(scope, workspace, index))) continue;
     const Coverage coverage(scope, workspace, domain.root, false);
-    if (auto error = write_file(findings, domain.baseline, file_exists, coverage,
-                                scope.narrowed(domain.root), workspace.root)) {
-      return *error;
+    if (auto written = write_file(findings, domain.baseline, file_exists, coverage,
+                                  scope.narrowed(domain.root), workspace.root);
+        !written) {
+      return written.error();
     }
     wrote_any = true;
   }
   if (!wrote_any) {
-    auto error = output_failure(write_stdout("nothing above the threshold; no baseline written\n"));
-    if (error) return *error;
+    auto printed =
+        output_failure(write_stdout("nothing above the threshold; no baseline written\n"));
+    if (!printed) return printed.error();
   }
   return std::uint8_t{0};
 }
@@ -152,16 +152,18 @@ bool baseline_file_exists(const std::filesystem::path& path) {
   return !error && fs::exists(status);
 }
 
-std::variant<std::uint8_t, std::string> write_baselines(
-    const std::vector<const Located*>& over, const Workspace& workspace,
-    const std::optional<std::filesystem::path>& workspace_baseline, const WriteScope& scope) {
+Result<std::uint8_t> write_baselines(const std::vector<const Located*>& over,
+                                     const Workspace& workspace,
+                                     const std::optional<std::filesystem::path>& workspace_baseline,
+                                     const WriteScope& scope) {
   if (!workspace_baseline) return write_domain_baselines(over, workspace, scope);
   const Coverage coverage(scope, workspace, workspace.root, true);
   const bool narrowed = scope.narrowed(workspace.root);
   const bool file_exists = narrowed && baseline_file_exists(*workspace_baseline);
-  if (auto error =
-          write_file(over, *workspace_baseline, file_exists, coverage, narrowed, std::nullopt)) {
-    return *error;
+  if (auto written =
+          write_file(over, *workspace_baseline, file_exists, coverage, narrowed, std::nullopt);
+      !written) {
+    return written.error();
   }
   return std::uint8_t{0};
 }

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "marlox-engine/finding.h"
@@ -34,9 +33,10 @@ bool baseline_file_exists(const std::filesystem::path& path);
 
 // Records the over list in baseline files and prints what was written. `workspace_baseline`
 // is the file of --baseline, keyed from the workspace root; without it each domain has
-// its own. The exit code (0), or the error text that ends the run.
-std::variant<std::uint8_t, std::string> write_baselines(
-    const std::vector<const Located*>& over, const Workspace& workspace,
-    const std::optional<std::filesystem::path>& workspace_baseline, const WriteScope& scope);
+// its own. The exit code (0), or the error that ends the run.
+Result<std::uint8_t> write_baselines(const std::vector<const Located*>& over,
+                                     const Workspace& workspace,
+                                     const std::optional<std::filesystem::path>& workspace_baseline,
+                                     const WriteScope& scope);
 
 }  // namespace marlox

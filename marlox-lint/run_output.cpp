@@ -5,9 +5,9 @@
 
 namespace marlox {
 
-std::optional<std::string> output_failure(std::error_code error) {
-  if (!error || error == std::errc::broken_pipe) return std::nullopt;
-  return "writing output: " + os_error_text(error);
+Result<void> output_failure(std::error_code error) {
+  if (!error || error == std::errc::broken_pipe) return {};
+  return Error{ErrorKind::Output, {}, {}, {}, "writing output: " + os_error_text(error)};
 }
 
 }  // namespace marlox

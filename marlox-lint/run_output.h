@@ -5,10 +5,12 @@
 #include <string>
 #include <system_error>
 
+#include "marlox-engine/error.h"
+
 namespace marlox {
 
-// Nothing when the report reached standard output or its reader closed the pipe (which
-// ends the output quietly); otherwise the error text that ends the run.
-std::optional<std::string> output_failure(std::error_code error);
+// Success when the report reached standard output or its reader closed the pipe (which
+// ends the output quietly); otherwise the `Output` error that ends the run.
+Result<void> output_failure(std::error_code error);
 
 }  // namespace marlox

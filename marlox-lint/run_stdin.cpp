@@ -50,18 +50,25 @@ void score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers
 
 }  // namespace
 
-std::variant<StdinScan, std::string> scan_stdin(const Args& args, const Workspace& workspace,
-                                                Parsers& parsers) {
+Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parsers& parsers) {
   if (!args.stdin_path) {
-    return std::string("--stdin needs --stdin-path to know which language to use");
+    return Error{
+        ErrorKind::Usage, {}, {}, {}, "--stdin needs --stdin-path to know which language to use"};
   }
   const LanguageDescriptor* language = for_path(*args.stdin_path);
   if (language == nullptr) {
-    return path_text(*args.stdin_path) + ": no language handles this extension";
+    return Error{ErrorKind::Usage,
+                 path_text(*args.stdin_path),
+                 {},
+                 {},
+                 "no language handles this extension"};
   }
   auto read = read_fd(STDIN_FILENO, kSourceFileLimit, "source file");
-  if (auto* failure = std::get_if<ReadFailure>(&read)) return "reading stdin: " + failure->text;
-  const std::string& bytes = std::get<std::string>(read);
+  if (!read) {
+    read.error().message = "reading stdin: " + read.error().message;
+    return read.error();
+  }
+  const std::string& bytes = *read;
 
   const std::filesystem::path resolved = resolve(*args.stdin_path);
   StdinScan result;

@@ -23,7 +23,6 @@ struct StdinScan {
 
 // Scores standard input as the file named by --stdin-path, with the scanner's own
 // parsers. The buffer always counts as scanned, even when it is excluded or generated.
-std::variant<StdinScan, std::string> scan_stdin(const Args& args, const Workspace& workspace,
-                                                Parsers& parsers);
+Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parsers& parsers);
 
 }  // namespace marlox

@@ -1,7 +1,9 @@
 #include "marlox-lint/text_report.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "marlox-engine/report.h"
 #include "marlox-lint/output.h"
@@ -17,11 +19,50 @@ std::string right_aligned(std::string text, std::size_t width) {
   return text;
 }
 
-std::string report_line(const Located& finding) {
-  return right_aligned(std::to_string(finding.unit.score), 4) + "  " +
-         quote_controls(finding.display) + ":" + std::to_string(finding.unit.line) + "  " +
-         quote_controls(qualified_name(finding.unit)) + "\n";
+// Select Graphic Rendition sequences of the terminal; a coloured text ends with kReset.
+constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kBold = "\x1b[1m";
+constexpr std::string_view kBoldRed = "\x1b[1;31m";
+constexpr std::string_view kYellow = "\x1b[33m";
+
+// How a report line looks: nothing, or the colours of its score and name.
+struct LineStyle {
+  std::string_view score;
+  std::string_view name;
+};
+
+std::string styled(std::string text, std::string_view style) {
+  if (style.empty()) return text;
+  return std::string(style) + text + std::string(kReset);
 }
+
+std::string report_line(const Located& finding, const LineStyle& style) {
+  return styled(right_aligned(std::to_string(finding.unit.score), 4), style.score) + "  " +
+         quote_controls(finding.display) + ":" + std::to_string(finding.unit.line) + "  " +
+         styled(quote_controls(qualified_name(finding.unit)), style.name) + "\n";
+}
+
+// Colours tell a breach from a unit that is over its threshold but accepted or suppressed;
+// units within their thresholds (listed with --all) keep the plain score.
+class Colors {
+ public:
+  Colors(bool enabled, const std::vector<const Located*>& breaches, const Workspace& workspace)
+      : enabled_(enabled), workspace_(workspace) {
+    if (enabled) breaches_.insert(breaches.begin(), breaches.end());
+  }
+
+  LineStyle of(const Located& finding) const {
+    if (!enabled_) return {};
+    if (breaches_.contains(&finding)) return {kBoldRed, kBold};
+    if (is_over(finding, workspace_)) return {kYellow, kBold};
+    return {{}, kBold};
+  }
+
+ private:
+  bool enabled_;
+  std::set<const Located*> breaches_;
+  const Workspace& workspace_;
+};
 
 std::string increment_place(const Located& finding, const Increment& increment) {
   return quote_controls(finding.display) + ":" + std::to_string(increment.line) + ":" +
@@ -73,16 +114,18 @@ std::string explain_lines(const Located& finding) {
 
 std::error_code write_text_report(const std::vector<Located>& findings, bool all,
                                   bool workspace_baseline, const BaselineMap& baselines,
-                                  const Workspace& workspace, bool explain) {
+                                  const Workspace& workspace, bool explain, bool color) {
   auto lock = lock_stdout();
-  std::vector<const Located*> listed;
+  const std::vector<const Located*> failing =
+      breaches(findings, workspace, baselines, workspace_baseline);
+  std::vector<const Located*> listed = failing;
   if (all) {
+    listed.clear();
     for (const Located& finding : findings) listed.push_back(&finding);
-  } else {
-    listed = breaches(findings, workspace, baselines, workspace_baseline);
   }
+  const Colors colors(color, failing, workspace);
   for (const Located* finding : listed) {
-    std::string text = report_line(*finding);
+    std::string text = report_line(*finding, colors.of(*finding));
     if (explain) text += explanation_lines(*finding);
     if (auto error = write_stdout(text)) return error;
   }

@@ -12,10 +12,13 @@
 
 namespace marlox {
 
-// With `explain`, each report line is followed by one line per increment of its unit.
+// With `explain`, each report line is followed by one line per increment of its unit. With
+// `color`, scores and names carry terminal colours: a breach's score red, the score of a
+// unit over its threshold but accepted or suppressed yellow, names bold.
 std::error_code write_text_report(const std::vector<Located>& findings, bool all,
                                   bool workspace_baseline, const BaselineMap& baselines,
-                                  const Workspace& workspace, bool explain = false);
+                                  const Workspace& workspace, bool explain = false,
+                                  bool color = false);
 
 // What caused an increment, in words: "if", "else if", "&& sequence", ...
 std::string increment_cause(const Increment& increment);

@@ -25,11 +25,11 @@ std::variant<SharedWorkspace, std::string> Workspaces::for_file(const fs::path& 
   }
   std::variant<SharedWorkspace, std::string> result;
   auto discovered = discover(resolve(path), language_ids());
-  if (auto* error = std::get_if<ConfigError>(&discovered)) {
-    result = error->to_string();
+  if (!discovered) {
+    result = discovered.error().text();
   } else {
     // Directories that share a root share one workspace object, and so its baselines.
-    auto workspace = std::make_shared<const Workspace>(std::move(std::get<Workspace>(discovered)));
+    auto workspace = std::make_shared<const Workspace>(std::move(discovered).value());
     for (const auto& [dir, known] : by_directory_) {
       const auto* shared = std::get_if<SharedWorkspace>(&known);
       if (shared && (*shared)->root == workspace->root) {
@@ -51,11 +51,11 @@ const BaselineMap& Workspaces::baselines(const Workspace& workspace,
       const fs::path& file = workspace.domains[index].baseline;
       if (!present(file)) continue;
       auto read = Baseline::load(file);
-      if (auto* error = std::get_if<std::string>(&read)) {
-        loaded.errors.push_back(path_text(file) + ": " + *error);
+      if (!read) {
+        loaded.errors.push_back(read.error().text());
         continue;
       }
-      loaded.baselines.emplace(index, std::move(std::get<Baseline>(read)));
+      loaded.baselines.emplace(index, std::move(read).value());
     }
     found = baselines_.emplace(&workspace, std::move(loaded)).first;
   }

@@ -72,13 +72,12 @@ void subtract_usage(Measurement& m, const Measurement& before) {
 Measurement measure_scan(const fs::path& corpus, std::size_t workers, bool explain) {
   Measurement m;
   const auto workspace = marlox::discover(marlox::resolve(corpus), marlox::language_ids());
-  if (!std::holds_alternative<marlox::Workspace>(workspace)) return m;
+  if (!workspace) return m;
   Measurement before;
   add_usage(before);
   const auto start = std::chrono::steady_clock::now();
   marlox::Scanner scanner(workers, explain);
-  const marlox::ScanOutcome outcome =
-      scanner.scan({corpus}, std::get<marlox::Workspace>(workspace), std::nullopt);
+  const marlox::ScanOutcome outcome = scanner.scan({corpus}, *workspace, std::nullopt);
   m.seconds = seconds_since(start);
   m.files = outcome.scanned;
   m.ok = outcome.errors.empty();

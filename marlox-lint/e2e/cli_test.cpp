@@ -24,6 +24,20 @@ TEST(CommandLine, HelpNamesTheLanguagesOfThisBuild) {
   EXPECT_EQ(outcome.err, "");
 }
 
+TEST(CommandLine, HelpShowsThePathsAsUsersWriteThem) {
+  const Outcome outcome = run_in_empty_dir({"--help"});
+  EXPECT_NE(outcome.out.find("Usage: marlox-lint [OPTIONS] [PATHS]...\n"), std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("  [PATHS]...   "), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("Files or directories to scan (default `.`)\n"), std::string::npos)
+      << outcome.out;
+  EXPECT_EQ(outcome.out.find("PATHS="), std::string::npos) << outcome.out;
+  // A usage error shows the same usage line.
+  const Outcome wrong = run_in_empty_dir({"--bogus"});
+  EXPECT_NE(wrong.err.find("Usage: marlox-lint [OPTIONS] [PATHS]...\n"), std::string::npos)
+      << wrong.err;
+}
+
 TEST(CommandLine, VersionGoesToStandardOutput) {
   const Outcome outcome = run_in_empty_dir({"--version"});
   EXPECT_EQ(outcome.status, 0);
