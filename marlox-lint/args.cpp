@@ -285,10 +285,9 @@ std::string_view trimmed(std::string_view text) {
 // argument in its place. An explicit empty value is therefore split off as an argument of
 // its own, where it stays the empty value it is. The parser wants the list reversed.
 std::vector<std::string> parser_arguments(int argc, const char* const* argv) {
-  constexpr std::string_view kValueOptions[] = {"--over",  "--format",     "--baseline",
-                                                "--lang",  "--domain",     "--config",
-                                                "--color", "--stdin-path", "--jobs",
-                                                "--cache-dir"};
+  constexpr std::string_view kValueOptions[] = {
+      "--over",   "--format", "--baseline",   "--lang", "--domain",
+      "--config", "--color",  "--stdin-path", "--jobs", "--cache-dir"};
   std::vector<std::string> arguments;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
