@@ -65,7 +65,8 @@ for ((round = 0; round < rounds; round++)); do
   sleep "$(printf '%d.%09d' $((delay_ns / 1000000000)) $((delay_ns % 1000000000)))"
   if kill -KILL "$pid" 2>/dev/null; then killed=$((killed + 1)); else finished=$((finished + 1)); fi
   wait "$pid" 2>/dev/null || true
-  leftovers=$((leftovers + $(find "$cache" -name '.tmp-*' 2>/dev/null | wc -l)))
+  # A run killed before it made the cache directory leaves nothing to count.
+  leftovers=$((leftovers + $(find "$cache" -name '.tmp-*' 2>/dev/null | wc -l || true)))
   check "$round" next
   check "$round" second
 done
