@@ -14,7 +14,7 @@ struct Key {
 
   std::string hex() const;  // 32 lower-case hexadecimal digits, high half first
 
-  bool operator==(const Key&) const = default;
+  auto operator<=>(const Key&) const = default;
 };
 
 // The key of `parts`, each hashed with its length first, so that no two different lists

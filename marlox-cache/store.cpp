@@ -1,12 +1,9 @@
 #include "marlox-cache/store.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "marlox-engine/files.h"
@@ -18,16 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Entries of this layout live under this folder; another layout gets another folder.
-constexpr std::string_view kLayout = "v1";
-constexpr std::string_view kMagic = "MXLCACH1";
-constexpr std::string_view kTemporaryPrefix = ".tmp-";
-constexpr std::string_view kSweepStamp = "last-sweep";
-constexpr std::uint64_t kEntryLimit = std::uint64_t{64} << 20;
+// Entries of this layout live in this file; another layout gets another file.
+constexpr std::string_view kFileName = "results-2.sqlite";
+constexpr std::string_view kMagic = "MXLCACH2";
+// A batch is written once it holds this much.
+constexpr std::uint64_t kBatchBytes = std::uint64_t{4} << 20;
 constexpr auto kSweepEvery = std::chrono::hours(24);
 constexpr auto kTouchEvery = std::chrono::hours(24);
-// A temporary file this old belongs to a writer that was stopped.
-constexpr auto kAbandoned = std::chrono::hours(1);
 
 // Tells backup and archiving tools that the directory holds a cache.
 constexpr std::string_view kTagName = "CACHEDIR.TAG";
@@ -35,6 +29,17 @@ constexpr std::string_view kTag =
     "Signature: 8a477f597d28d172789f06886806bc55\n"
     "# This file is a cache directory tag created by marlox-lint.\n"
     "# For information about cache directory tags see https://bford.info/cachedir/\n";
+
+// `auto_vacuum` takes effect only on a new file; the others on every connection.
+constexpr const char* kSchema =
+    "PRAGMA auto_vacuum = INCREMENTAL;"
+    "PRAGMA journal_mode = WAL;"
+    "PRAGMA synchronous = NORMAL;"
+    "PRAGMA journal_size_limit = 8388608;"
+    "CREATE TABLE IF NOT EXISTS entries (key BLOB PRIMARY KEY, used INTEGER NOT NULL,"
+    " size INTEGER NOT NULL, body BLOB NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS entries_by_use ON entries (used);"
+    "CREATE TABLE IF NOT EXISTS facts (name TEXT PRIMARY KEY, value INTEGER NOT NULL);";
 
 void put64(std::string& out, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out += static_cast<char>(value >> (8 * i));
@@ -70,183 +75,236 @@ std::optional<std::string> decode_entry(const Key& key, std::string_view bytes) 
   return std::string(covered.substr(kHead));
 }
 
-using Clock = std::chrono::system_clock;
-
-Clock::time_point modified(const struct stat& info) {
-  return Clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
-}
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
+// The key as the database holds it: 16 bytes, high half first, most significant first.
+std::string key_bytes(const Key& key) {
+  std::string out;
+  for (const std::uint64_t half : {key.high, key.low}) {
+    for (int i = 7; i >= 0; --i) out += static_cast<char>(half >> (8 * i));
   }
-};
-
-std::string failure_text(const fs::path& path, int error) {
-  return path_text(path) + ": " + os_error_text(error);
+  return out;
 }
 
-// One file of the layout folder as a sweep sees it.
-struct Found {
-  fs::path path;
-  Clock::time_point used;
-  std::uint64_t size = 0;
-};
+std::int64_t seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
-std::vector<Found> list_entries(const fs::path& layout) {
-  std::vector<Found> found;
+void write_tag(const fs::path& directory) {
+  const fs::path tag = directory / kTagName;
   std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(layout, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    struct stat info;
-    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    found.push_back(Found{it->path(), modified(info), static_cast<std::uint64_t>(info.st_size)});
-  }
-  return found;
+  if (fs::exists(tag, error)) return;
+  const int fd = ::open(tag.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  (void)write_all(fd, kTag);
+  ::close(fd);
 }
 
-void remove_quietly(const fs::path& path) {
+void remove_database_files(const fs::path& file) {
   std::error_code ignored;
-  fs::remove(path, ignored);
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ignored);
 }
 
 }  // namespace
 
-std::variant<std::unique_ptr<Store>, std::string> Store::open(const fs::path& directory,
-                                                              Limits limits) {
+// The statements every run uses; those of a sweep are prepared when one is due.
+struct Store::Statements {
+  Statement select;
+  Statement insert;
+  Statement touch;
+};
+
+Store::Store(fs::path file, Limits limits) : file_(std::move(file)), limits_(limits) {}
+
+Store::~Store() = default;
+
+Result<std::unique_ptr<Store>> Store::open(const fs::path& directory,
+                                           std::vector<std::string>& warnings, Limits limits) {
   std::error_code error;
-  fs::create_directories(directory / kLayout, error);
-  if (error) return path_text(directory) + ": " + os_error_text(error.value());
-  const fs::path tag = directory / kTagName;
-  if (!fs::exists(tag, error)) {
-    const int fd = ::open(tag.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      (void)write_all(fd, kTag);
-      ::close(fd);
-    }
+  fs::create_directories(directory, error);
+  if (error) {
+    return Error{ErrorKind::Write, path_text(directory), {}, {}, os_error_text(error.value())};
   }
-  return std::unique_ptr<Store>(new Store(directory, limits));
+  write_tag(directory);
+  std::unique_ptr<Store> store(new Store(directory / kFileName, limits));
+  if (!store->connect(warnings)) {
+    return Error{ErrorKind::Write, path_text(store->file_), {}, {}, *store->failure_};
+  }
+  return store;
 }
 
-fs::path Store::entry_path(const Key& key) const {
-  const std::string hex = key.hex();
-  return directory_ / kLayout / hex.substr(0, 1) / hex;
+// Opens the database and readies its tables and statements. A database found damaged is
+// made anew, once.
+bool Store::connect(std::vector<std::string>& warnings) {
+  DatabaseFailure failure;
+  database_ = Database::open(file_, static_cast<int>(limits_.lock_wait.count()), failure);
+  if (database_ && prepare()) return true;
+  fail(database_ ? database_->failure() : failure, warnings);
+  return statements_ != nullptr;
+}
+
+bool Store::prepare() {
+  if (!database_->execute(kSchema)) return false;
+  auto select = database_->prepare("SELECT used, body FROM entries WHERE key = ?1");
+  auto insert = database_->prepare(
+      "INSERT OR REPLACE INTO entries (key, used, size, body) VALUES (?1, ?2, ?3, ?4)");
+  auto touch = database_->prepare("UPDATE entries SET used = ?2 WHERE key = ?1");
+  if (!select || !insert || !touch) return false;
+  statements_.reset(new Statements{std::move(*select), std::move(*insert), std::move(*touch)});
+  return true;
+}
+
+void Store::remake(std::vector<std::string>& warnings) {
+  warnings.push_back(path_text(file_) +
+                     ": damaged or foreign cache database; it is ignored and made anew");
+  remade_ = true;
+  statements_.reset();
+  database_.reset();
+  remove_database_files(file_);
+  (void)connect(warnings);
+}
+
+// A damaged database is made anew, once; any other failure ends the store's use for this
+// run, and the first is told.
+void Store::fail(DatabaseFailure failure, std::vector<std::string>& warnings) {
+  if (failure.damaged() && !remade_) {
+    remake(warnings);
+    return;
+  }
+  statements_.reset();
+  database_.reset();
+  if (!failure_) failure_ = std::move(failure.text);
+}
+
+// A transaction that failed is rolled back; why it failed is told.
+void Store::fail_transaction() {
+  DatabaseFailure failure = database_->failure();
+  (void)database_->execute("ROLLBACK");
+  fail(std::move(failure), late_warnings_);
 }
 
 std::optional<std::string> Store::load(const Key& key, std::vector<std::string>& warnings) {
-  const fs::path path = entry_path(key);
-  return read_entry(key, path, warnings);
-}
-
-std::optional<std::string> Store::read_entry(const Key& key, const fs::path& path,
-                                             std::vector<std::string>& warnings) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-  if (file.fd < 0) {
-    if (errno != ENOENT && errno != ENOTDIR) warn_once(path, warnings);
-    return std::nullopt;
-  }
-  struct stat info;
-  if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    warn_once(path, warnings);
-    return std::nullopt;
-  }
-  auto bytes = read_fd(file.fd, kEntryLimit, "cache entry");
-  const std::string* read = bytes ? &*bytes : nullptr;
-  std::optional<std::string> payload = read ? decode_entry(key, *read) : std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (!statements_) return std::nullopt;
+  Statement& select = statements_->select;
+  select.bind_blob(1, key_bytes(key));
+  const Step step = select.step();
+  if (step == Step::failed) fail(database_->failure(), warnings);
+  if (step != Step::row) return std::nullopt;
+  const std::int64_t used = select.integer(0);
+  std::optional<std::string> payload = decode_entry(key, select.blob(1));
+  select.reset();
   if (!payload) {
-    warn_once(path, warnings);
+    if (warned_.insert(key).second) warnings.push_back(damaged_entry_warning(key));
     return std::nullopt;
   }
-  // The time of last use is the file's modification time, renewed at most once a day.
-  if (Clock::now() - modified(info) > kTouchEvery) (void)::futimens(file.fd, nullptr);
+  if (seconds_now() - used > std::chrono::seconds(kTouchEvery).count()) touched_.push_back(key);
   return payload;
 }
 
-void Store::warn_once(const fs::path& path, std::vector<std::string>& warnings) {
+void Store::warn_damaged(const Key& key, std::vector<std::string>& warnings) {
   std::lock_guard lock(mutex_);
-  if (!warned_.insert(path.string()).second) return;
-  warnings.push_back(path_text(path) +
-                     ": damaged or foreign cache entry; it is ignored and written anew");
+  if (warned_.insert(key).second) warnings.push_back(damaged_entry_warning(key));
+}
+
+std::string Store::damaged_entry_warning(const Key& key) const {
+  return path_text(file_) + ": damaged or foreign cache entry " + key.hex() +
+         "; it is ignored and written anew";
 }
 
 void Store::save(const Key& key, std::string_view payload) {
-  if (auto failure = write_entry(key, payload)) {
-    std::lock_guard lock(mutex_);
-    if (!write_failure_) write_failure_ = std::move(failure);
-  }
+  std::lock_guard lock(mutex_);
+  if (!statements_) return;
+  pending_.push_back(Pending{key, encode_entry(key, payload)});
+  pending_bytes_ += pending_.back().entry.size();
+  if (pending_bytes_ >= kBatchBytes) flush();
 }
 
-std::optional<std::string> Store::write_entry(const Key& key, std::string_view payload) {
-  const fs::path path = entry_path(key);
-  const fs::path shard = path.parent_path();
-  const std::string pattern = (shard / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
-  std::string temporary = pattern;
-  Fd file{::mkstemp(temporary.data())};
-  if (file.fd < 0 && errno == ENOENT) {
-    std::error_code ignored;
-    fs::create_directories(shard, ignored);
-    temporary = pattern;
-    file.fd = ::mkstemp(temporary.data());
+void Store::flush() {
+  if (statements_ && (!pending_.empty() || !touched_.empty()) && !write_batch()) {
+    fail_transaction();
   }
-  if (file.fd < 0) return failure_text(shard, errno);
-  const std::string entry = encode_entry(key, payload);
-  int error = write_all(file.fd, entry);
-  if (::close(std::exchange(file.fd, -1)) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return failure_text(path, error);
+  written_ += pending_bytes_;
+  pending_.clear();
+  pending_bytes_ = 0;
+  touched_.clear();
+}
+
+// One transaction: the new entries, then the renewed times of use.
+bool Store::write_batch() {
+  if (!database_->execute("BEGIN IMMEDIATE")) return false;
+  const std::int64_t now = seconds_now();
+  for (const Pending& pending : pending_) {
+    Statement& insert = statements_->insert;
+    insert.bind_blob(1, key_bytes(pending.key))
+        .bind(2, now)
+        .bind(3, static_cast<std::int64_t>(pending.entry.size()))
+        .bind_blob(4, pending.entry);
+    if (insert.step() == Step::failed) return false;
   }
-  written_ += entry.size();
-  return std::nullopt;
+  for (const Key& key : touched_) {
+    if (statements_->touch.bind_blob(1, key_bytes(key)).bind(2, now).step() == Step::failed) {
+      return false;
+    }
+  }
+  return database_->execute("COMMIT");
 }
 
 std::vector<std::string> Store::finish() {
-  if (sweep_due()) sweep();
   std::lock_guard lock(mutex_);
-  if (!write_failure_) return {};
-  return {*write_failure_ + "; results of this run are not all cached"};
+  flush();
+  if (statements_ && sweep_due() && !sweep()) fail_transaction();
+  std::vector<std::string> warnings = std::move(late_warnings_);
+  late_warnings_.clear();
+  if (failure_) {
+    warnings.push_back(path_text(file_) + ": " + *failure_ +
+                       "; results of this run are not all cached");
+  }
+  return warnings;
 }
 
-bool Store::sweep_due() const {
+bool Store::sweep_due() {
   if (written_ > limits_.size / 8) return true;
-  struct stat info;
-  if (::stat((directory_ / kSweepStamp).c_str(), &info) != 0) return true;
-  return Clock::now() - modified(info) > kSweepEvery;
+  auto last = database_->prepare("SELECT value FROM facts WHERE name = 'last-sweep'");
+  if (!last || last->step() != Step::row) return true;
+  const std::int64_t at = last->integer(0);
+  last->reset();
+  return seconds_now() - at > std::chrono::seconds(kSweepEvery).count();
 }
 
-// Another run may sweep or write at the same time: whatever cannot be removed stays.
-void Store::sweep() const {
-  const auto now = Clock::now();
-  std::vector<Found> kept;
-  std::uint64_t total = 0;
-  for (Found& found : list_entries(directory_ / kLayout)) {
-    const bool temporary = found.path.filename().string().starts_with(kTemporaryPrefix);
-    const auto age = now - found.used;
-    if (temporary ? age > kAbandoned : age > limits_.unused_for) {
-      remove_quietly(found.path);
-    } else if (!temporary) {
-      total += found.size;
-      kept.push_back(std::move(found));
+// Drops the entries not used for a while, then the least recently used over the limit.
+// Another run may read or write at the same time: the sweep is one transaction.
+bool Store::sweep() {
+  const std::int64_t now = seconds_now();
+  auto old = database_->prepare("DELETE FROM entries WHERE used < ?1");
+  auto total = database_->prepare("SELECT coalesce(sum(size), 0) FROM entries");
+  auto by_use = database_->prepare("SELECT key, size FROM entries ORDER BY used, key");
+  auto drop = database_->prepare("DELETE FROM entries WHERE key = ?1");
+  auto stamp =
+      database_->prepare("INSERT OR REPLACE INTO facts (name, value) VALUES ('last-sweep', ?1)");
+  if (!old || !total || !by_use || !drop || !stamp) return false;
+  if (!database_->execute("BEGIN IMMEDIATE")) return false;
+  if (old->bind(1, now - limits_.unused_for.count()).step() == Step::failed) return false;
+  if (total->step() != Step::row) return false;
+  auto size = static_cast<std::uint64_t>(total->integer(0));
+  total->reset();
+  std::vector<std::string> dropped;
+  const std::uint64_t target = limits_.size / 10 * 9;
+  if (size > limits_.size) {
+    Step step = Step::row;
+    while (size > target && (step = by_use->step()) == Step::row) {
+      dropped.emplace_back(by_use->blob(0));
+      size -= static_cast<std::uint64_t>(by_use->integer(1));
     }
+    if (step == Step::failed) return false;
+    by_use->reset();
   }
-  if (total > limits_.size) {
-    std::sort(kept.begin(), kept.end(),
-              [](const Found& a, const Found& b) { return a.used < b.used; });
-    const std::uint64_t target = limits_.size / 10 * 9;
-    for (const Found& found : kept) {
-      if (total <= target) break;
-      remove_quietly(found.path);
-      total -= found.size;
-    }
+  for (const std::string& key : dropped) {
+    if (drop->bind_blob(1, key).step() == Step::failed) return false;
   }
-  const fs::path stamp = directory_ / kSweepStamp;
-  const int fd = ::open(stamp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    (void)::futimens(fd, nullptr);
-    ::close(fd);
-  }
+  if (stamp->bind(1, now).step() == Step::failed) return false;
+  if (!database_->execute("COMMIT")) return false;
+  return database_->execute("PRAGMA incremental_vacuum");
 }
 
 }  // namespace marlox::cache

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,69 +9,91 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "marlox-cache/database.h"
 #include "marlox-cache/key.h"
+#include "marlox-engine/error.h"
 
 namespace marlox::cache {
 
 inline constexpr std::uint64_t kDefaultSizeLimit = std::uint64_t{256} << 20;  // 256 MiB
 
 // When entries are dropped: those not used for `unused_for`, then the least recently used
-// until the entries fit in 90 % of `size`.
+// until the entries fit in 90 % of `size`; and how long a run waits for another run's write.
 struct Limits {
   std::uint64_t size = kDefaultSizeLimit;
   std::chrono::seconds unused_for = std::chrono::hours(24 * 30);
+  std::chrono::milliseconds lock_wait = std::chrono::seconds(10);
 };
 
-// A directory of cached results, one file per key in one of 16 shards, by the key's first
-// digit. An entry is written to a temporary file beside it and renamed into place, so a
-// reader sees a whole entry or none, whoever writes at the same time and wherever a writer
-// is stopped; a checksum over each entry finds one that was damaged afterwards. Used by
-// several threads at once.
+// A directory of cached results: one SQLite database, written ahead to a log, so that a
+// reader sees whole entries whoever writes at the same time and wherever a writer is
+// stopped. Every entry also carries its key and a checksum, which find one damaged
+// afterwards. New entries are written in batches, many to a transaction. Used by several
+// threads at once.
 class Store {
  public:
-  // Makes `directory` when it is missing; the error text when it cannot be used.
-  static std::variant<std::unique_ptr<Store>, std::string> open(
-      const std::filesystem::path& directory, Limits limits = {});
+  // Makes `directory` when it is missing and opens its database. A database that is
+  // damaged or not one is made anew, with a warning in `warnings`; the error when the
+  // directory or its database cannot be used.
+  static Result<std::unique_ptr<Store>> open(const std::filesystem::path& directory,
+                                             std::vector<std::string>& warnings,
+                                             Limits limits = {});
+  ~Store();
 
   // The payload stored under `key`, or nothing. An entry that cannot be read back (cut
-  // short, changed, or not this program's) is a miss and draws one warning in
-  // `warnings`, the first time this store meets it.
+  // short, changed, or not this program's) is a miss and draws one warning in `warnings`,
+  // the first time this store meets it.
   std::optional<std::string> load(const Key& key, std::vector<std::string>& warnings);
 
   // The warning of `load` for an entry whose payload its reader cannot make sense of.
-  void warn_damaged(const Key& key, std::vector<std::string>& warnings) {
-    warn_once(entry_path(key), warnings);
-  }
+  void warn_damaged(const Key& key, std::vector<std::string>& warnings);
 
-  // Stores `payload` under `key`, replacing any entry. A failure is kept for `finish`.
+  // Stores `payload` under `key`, replacing any entry, with the next batch. A failure is
+  // kept for `finish`.
   void save(const Key& key, std::string_view payload);
 
-  // After the scan: drops old entries when a sweep is due (once a day, or when this run
-  // wrote an eighth of the size limit). Answers the warning of the first failed write.
+  // After the scan: writes what is left of the batch, and drops old entries when a sweep
+  // is due (once a day, or when this run wrote an eighth of the size limit). Answers the
+  // warnings of damage found in the database and of the first failed write.
   std::vector<std::string> finish();
 
-  std::filesystem::path entry_path(const Key& key) const;
+  const std::filesystem::path& database_path() const { return file_; }
 
  private:
-  Store(std::filesystem::path directory, Limits limits)
-      : directory_(std::move(directory)), limits_(limits) {}
+  struct Pending {
+    Key key;
+    std::string entry;
+  };
+  struct Statements;
 
-  std::optional<std::string> read_entry(const Key& key, const std::filesystem::path& path,
-                                        std::vector<std::string>& warnings);
-  void warn_once(const std::filesystem::path& path, std::vector<std::string>& warnings);
-  std::optional<std::string> write_entry(const Key& key, std::string_view payload);
-  bool sweep_due() const;
-  void sweep() const;
+  Store(std::filesystem::path file, Limits limits);
 
-  std::filesystem::path directory_;
+  bool connect(std::vector<std::string>& warnings);
+  bool prepare();
+  void remake(std::vector<std::string>& warnings);
+  void fail(DatabaseFailure failure, std::vector<std::string>& warnings);
+  void fail_transaction();
+  std::string damaged_entry_warning(const Key& key) const;
+  void flush();
+  bool write_batch();
+  bool sweep_due();
+  bool sweep();
+
+  std::filesystem::path file_;
   Limits limits_;
-  std::atomic<std::uint64_t> written_{0};
-  std::mutex mutex_;  // guards what follows
-  std::set<std::string> warned_;
-  std::optional<std::string> write_failure_;
+  std::mutex mutex_;                    // guards what follows
+  std::unique_ptr<Database> database_;  // none once the store failed
+  std::unique_ptr<Statements> statements_;
+  std::vector<Pending> pending_;
+  std::uint64_t pending_bytes_ = 0;
+  std::vector<Key> touched_;  // entries used again, whose time of use is renewed
+  std::uint64_t written_ = 0;
+  std::set<Key> warned_;
+  bool remade_ = false;
+  std::optional<std::string> failure_;
+  std::vector<std::string> late_warnings_;  // found while writing, told by `finish`
 };
 
 }  // namespace marlox::cache

@@ -1,9 +1,9 @@
 #include "marlox-cache/store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "marlox-core/scratch_testing.h"
@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kDatabase = "results-2.sqlite";
+
 struct Scratch {
   fs::path root = testing::scratch_directory("marlox-cache");
   ~Scratch() {
@@ -21,48 +23,67 @@ struct Scratch {
   }
 };
 
-std::unique_ptr<Store> open_store(const fs::path& directory, Limits limits = {}) {
-  auto opened = Store::open(directory, limits);
-  if (auto* error = std::get_if<std::string>(&opened)) ADD_FAILURE() << *error;
-  return std::move(std::get<std::unique_ptr<Store>>(opened));
-}
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+std::unique_ptr<Store> open_store(const fs::path& directory, Limits limits = {},
+                                  std::vector<std::string>* warnings = nullptr) {
+  std::vector<std::string> told;
+  auto opened = Store::open(directory, warnings ? *warnings : told, limits);
+  if (!opened) {
+    ADD_FAILURE() << opened.error().text();
+    return nullptr;
+  }
+  EXPECT_TRUE(warnings || told.empty()) << told.front();
+  return std::move(*opened);
 }
 
 void write_all_to(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-void age(const fs::path& path, std::chrono::hours by) {
-  fs::last_write_time(path, fs::file_time_type::clock::now() - by);
+// Runs `sql` on the database of the cache in `directory`, as another program would.
+void change_database(const fs::path& directory, const std::string& sql) {
+  DatabaseFailure failure;
+  auto database = Database::open(directory / kDatabase, 1000, failure);
+  ASSERT_TRUE(database) << failure.text;
+  ASSERT_TRUE(database->execute(sql.c_str())) << database->failure().text;
 }
 
-std::size_t files_below(const fs::path& directory) {
-  std::size_t count = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    count += entry.is_regular_file() ? 1 : 0;
-  }
-  return count;
+std::int64_t count_entries(const fs::path& directory) {
+  DatabaseFailure failure;
+  auto database = Database::open(directory / kDatabase, 1000, failure);
+  auto count = database ? database->prepare("SELECT count(*) FROM entries") : std::nullopt;
+  if (!count || count->step() != Step::row) return -1;
+  const std::int64_t entries = count->integer(0);
+  count->reset();
+  return entries;
+}
+
+std::string blob_literal(const Key& key) {
+  return "x'" + key.hex() + "'";
+}
+
+// Makes the entry of `key` look last used `by` earlier.
+void age(const fs::path& directory, const Key& key, std::chrono::hours by) {
+  change_database(directory, "UPDATE entries SET used = used - " +
+                                 std::to_string(std::chrono::seconds(by).count()) +
+                                 " WHERE key = " + blob_literal(key));
 }
 
 TEST(Store, GivesBackWhatWasSavedUnderItsKeyOnly) {
   Scratch scratch;
   auto store = open_store(scratch.root / "made" / "here");
+  ASSERT_TRUE(store);
   std::vector<std::string> warnings;
   const Key key = make_key({"a"});
   EXPECT_EQ(store->load(key, warnings), std::nullopt);
   store->save(key, "payload");
   store->save(make_key({"empty"}), "");
+  EXPECT_TRUE(store->finish().empty());
   EXPECT_EQ(store->load(key, warnings), "payload");
   EXPECT_EQ(store->load(make_key({"empty"}), warnings), "");
   EXPECT_EQ(store->load(make_key({"b"}), warnings), std::nullopt);
   // Another store on the same directory, as a later run, reads the same.
   EXPECT_EQ(open_store(scratch.root / "made" / "here")->load(key, warnings), "payload");
   EXPECT_TRUE(warnings.empty());
-  EXPECT_TRUE(store->finish().empty());
   EXPECT_TRUE(fs::exists(scratch.root / "made" / "here" / "CACHEDIR.TAG"));
 }
 
@@ -70,120 +91,150 @@ TEST(Store, AnEntryThatCannotBeReadBackIsAMissWithOneWarning) {
   Scratch scratch;
   const Key key = make_key({"k"});
   const Key other = make_key({"other"});
-  std::string whole;
-  std::string others;
   {
     auto store = open_store(scratch.root);
     store->save(key, "the payload of k");
     store->save(other, "the payload of other");
-    whole = read_all(store->entry_path(key));
-    others = read_all(store->entry_path(other));
+    EXPECT_TRUE(store->finish().empty());
   }
-  struct Case {
-    std::string name;
-    std::function<void(const fs::path&)> damage;
-  } cases[] = {
-      {"cut short", [&](const fs::path& p) { write_all_to(p, whole.substr(0, whole.size() - 3)); }},
-      {"empty", [&](const fs::path& p) { write_all_to(p, ""); }},
+  const std::string where = " WHERE key = " + blob_literal(key);
+  const std::pair<std::string, std::string> cases[] = {
+      {"cut short", "UPDATE entries SET body = substr(body, 1, length(body) - 3)" + where},
+      {"empty", "UPDATE entries SET body = x''" + where},
       {"one byte changed",
-       [&](const fs::path& p) {
-         std::string bytes = whole;
-         bytes[bytes.size() / 2] ^= 0x20;
-         write_all_to(p, bytes);
-       }},
-      {"foreign text", [&](const fs::path& p) { write_all_to(p, "not a cache entry at all\n"); }},
-      {"another key's entry", [&](const fs::path& p) { write_all_to(p, others); }},
-      {"a directory",
-       [&](const fs::path& p) {
-         fs::remove(p);
-         fs::create_directory(p);
-       }},
+       "UPDATE entries SET body = substr(body, 1, 40) || x'20' || substr(body, 42)" + where},
+      {"foreign text", "UPDATE entries SET body = CAST('not a cache entry' AS BLOB)" + where},
+      {"another key's entry", "UPDATE entries SET body = (SELECT body FROM entries WHERE key = " +
+                                  blob_literal(other) + ")" + where},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    change_database(scratch.root, damage);
     auto store = open_store(scratch.root);
-    const fs::path path = store->entry_path(key);
-    c.damage(path);
     std::vector<std::string> warnings;
     EXPECT_EQ(store->load(key, warnings), std::nullopt);
     EXPECT_EQ(store->load(key, warnings), std::nullopt);  // the same run is told once
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0],
-              path.string() + ": damaged or foreign cache entry; it is ignored and written anew");
-    fs::remove_all(path);
+    EXPECT_EQ(warnings[0], (scratch.root / kDatabase).string() +
+                               ": damaged or foreign cache entry " + key.hex() +
+                               "; it is ignored and written anew");
     store->save(key, "the payload of k");
+    EXPECT_TRUE(store->finish().empty());
     warnings.clear();
     EXPECT_EQ(store->load(key, warnings), "the payload of k");
+    EXPECT_EQ(store->load(other, warnings), "the payload of other");
+    EXPECT_TRUE(warnings.empty());
+  }
+}
+
+// Whether the damage is found on opening or on the first read, it is told once, the
+// database is made anew, and what the run writes afterwards is kept.
+TEST(Store, ADamagedOrForeignDatabaseIsToldOnceAndMadeAnew) {
+  std::vector<Key> keys;
+  for (int i = 0; i < 200; ++i) keys.push_back(make_key({std::to_string(i)}));
+  const std::pair<std::string, std::function<void(const fs::path&)>> cases[] = {
+      {"foreign text", [](const fs::path& file) { write_all_to(file, "not a database\n"); }},
+      {"zeros", [](const fs::path& file) { write_all_to(file, std::string(8192, '\0')); }},
+      {"cut after its first page", [](const fs::path& file) { fs::resize_file(file, 4096); }},
+  };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    Scratch scratch;
+    {
+      auto store = open_store(scratch.root);
+      for (const Key& key : keys) store->save(key, std::string(300, 'p'));
+      EXPECT_TRUE(store->finish().empty());
+    }
+    damage(scratch.root / kDatabase);
+    std::vector<std::string> warnings;
+    auto store = open_store(scratch.root, {}, &warnings);
+    ASSERT_TRUE(store);
+    for (const Key& key : keys) EXPECT_EQ(store->load(key, warnings), std::nullopt);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], (scratch.root / kDatabase).string() +
+                               ": damaged or foreign cache database; it is ignored and made anew");
+    store->save(keys[0], "anew");
+    EXPECT_TRUE(store->finish().empty());
+    warnings.clear();
+    EXPECT_EQ(open_store(scratch.root)->load(keys[0], warnings), "anew");
     EXPECT_TRUE(warnings.empty());
   }
 }
 
 TEST(Store, AFailedWriteIsToldOnceAtTheEnd) {
   Scratch scratch;
-  auto store = open_store(scratch.root);
-  const Key key = make_key({"x"});
-  // The key's shard is a file, so nothing can be written below it.
-  const fs::path shard = store->entry_path(key).parent_path();
-  write_all_to(shard, "in the way");
-  store->save(key, "one");
-  store->save(key, "two");
+  auto store = open_store(scratch.root, Limits{.lock_wait = std::chrono::milliseconds(20)});
+  // Another run holds the write lock for longer than this one waits.
+  DatabaseFailure failure;
+  auto other = Database::open(scratch.root / kDatabase, 1000, failure);
+  ASSERT_TRUE(other && other->execute("BEGIN IMMEDIATE"));
+  store->save(make_key({"x"}), "one");
+  store->save(make_key({"y"}), "two");
   const std::vector<std::string> warnings = store->finish();
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], shard.string() +
-                             ": Not a directory (os error 20); results of this run are not all "
-                             "cached");
+  EXPECT_EQ(warnings[0], (scratch.root / kDatabase).string() +
+                             ": database is locked; results of this run are not all cached");
+  store->save(make_key({"z"}), "three");  // the store is not used again in this run
+  EXPECT_EQ(store->finish(), warnings);
+  ASSERT_TRUE(other->execute("COMMIT"));
+  EXPECT_EQ(count_entries(scratch.root), 0);
 }
 
-TEST(Store, ASweepDropsUnusedEntriesAbandonedWritesAndTheLeastRecentlyUsedOverTheLimit) {
+TEST(Store, ASweepDropsUnusedEntriesAndTheLeastRecentlyUsedOverTheLimit) {
   Scratch scratch;
   const std::string kilobyte(1024, 'x');
   Limits limits{.size = 10 * 1024, .unused_for = std::chrono::hours(24 * 30)};
   std::vector<Key> keys;
   {
-    auto store = open_store(scratch.root, limits);
+    auto store = open_store(scratch.root);  // of the default limits, far above these
     for (int i = 0; i < 12; ++i) {
       keys.push_back(make_key({std::to_string(i)}));
       store->save(keys.back(), kilobyte);
-      // Entry i was last used 12 - i days ago; entry 0 is past the age limit.
-      age(store->entry_path(keys.back()),
-          std::chrono::hours(24 * (12 - i) + (i == 0 ? 24 * 40 : 0)));
     }
-    const fs::path shard = store->entry_path(keys[0]).parent_path();
-    write_all_to(shard / ".tmp-abandoned", "half an entry");
-    age(shard / ".tmp-abandoned", std::chrono::hours(2));
-    write_all_to(shard / ".tmp-writing", "being written");
+    EXPECT_TRUE(store->finish().empty());
   }
-  // No sweep has run in this directory yet, so one is due.
+  for (int i = 0; i < 12; ++i) {
+    // Entry i was last used 12 - i days ago; entry 0 is past the age limit.
+    age(scratch.root, keys[i], std::chrono::hours(24 * (12 - i) + (i == 0 ? 24 * 40 : 0)));
+  }
+  change_database(scratch.root, "DELETE FROM facts");  // no sweep has run yet, so one is due
   auto store = open_store(scratch.root, limits);
-  std::vector<std::string> warnings;
   EXPECT_TRUE(store->finish().empty());
-  const fs::path shard = store->entry_path(keys[0]).parent_path();
-  EXPECT_FALSE(fs::exists(shard / ".tmp-abandoned"));
-  EXPECT_TRUE(fs::exists(shard / ".tmp-writing"));
   // 11 entries of 1064 bytes remain after the age limit; the oldest go until they fit in
   // 9 KiB.
+  std::vector<std::string> warnings;
   for (int i = 0; i < 12; ++i) {
     const bool kept = i >= 4;
     EXPECT_EQ(store->load(keys[i], warnings).has_value(), kept) << i;
   }
   EXPECT_TRUE(warnings.empty());
-  EXPECT_TRUE(fs::exists(scratch.root / "last-sweep"));
 }
 
-TEST(Store, ASweepIsDueOnceADay) {
+TEST(Store, ASweepIsDueOnceADayAndAUseRenewsAnEntry) {
   Scratch scratch;
-  auto first = open_store(scratch.root);
-  (void)first->finish();
-  ASSERT_TRUE(fs::exists(scratch.root / "last-sweep"));
-  const Key key = make_key({"old"});
-  first->save(key, "old");
-  age(first->entry_path(key), std::chrono::hours(24 * 31));
-  auto second = open_store(scratch.root);
-  (void)second->finish();  // swept a moment ago: the old entry stays
-  EXPECT_TRUE(fs::exists(second->entry_path(key)));
-  age(scratch.root / "last-sweep", std::chrono::hours(25));
+  const Key old = make_key({"old"});
+  const Key used = make_key({"used"});
+  {
+    auto first = open_store(scratch.root);
+    first->save(old, "old");
+    first->save(used, "used");
+    EXPECT_TRUE(first->finish().empty());  // the first sweep
+  }
+  age(scratch.root, old, std::chrono::hours(24 * 31));
+  age(scratch.root, used, std::chrono::hours(24 * 31));
+  std::vector<std::string> warnings;
+  {
+    auto second = open_store(scratch.root);
+    EXPECT_EQ(second->load(used, warnings), "used");
+    (void)second->finish();  // swept a moment ago: the old entries stay
+  }
+  EXPECT_EQ(count_entries(scratch.root), 2);
+  change_database(scratch.root, "UPDATE facts SET value = value - 25 * 3600");
   (void)open_store(scratch.root)->finish();
-  EXPECT_FALSE(fs::exists(second->entry_path(key)));
+  auto last = open_store(scratch.root);
+  EXPECT_EQ(last->load(old, warnings), std::nullopt);
+  EXPECT_EQ(last->load(used, warnings), "used");
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(Store, RunsWritingAndReadingAtOnceNeverSeeAPartialEntry) {
@@ -205,8 +256,8 @@ TEST(Store, RunsWritingAndReadingAtOnceNeverSeeAPartialEntry) {
             if (auto got = store->load(keys[i], warnings[t]); got && *got != payload(i)) ++wrong[t];
             store->save(keys[i], payload(i));
           }
+          EXPECT_TRUE(store->finish().empty());
         }
-        EXPECT_TRUE(store->finish().empty());
       });
     }
   }
@@ -214,16 +265,26 @@ TEST(Store, RunsWritingAndReadingAtOnceNeverSeeAPartialEntry) {
     EXPECT_TRUE(warnings[t].empty()) << warnings[t].front();
     EXPECT_EQ(wrong[t], 0);
   }
-  EXPECT_EQ(files_below(scratch.root / "v1"), 64u);  // no temporary file is left
+  EXPECT_EQ(count_entries(scratch.root), 64);
 }
 
-TEST(Store, AnUnusableDirectoryIsAnError) {
+TEST(Store, AnUnusableDirectoryOrDatabaseIsAnError) {
   Scratch scratch;
   write_all_to(scratch.root / "file", "");
-  auto opened = Store::open(scratch.root / "file" / "cache");
-  ASSERT_TRUE(std::holds_alternative<std::string>(opened));
-  EXPECT_EQ(std::get<std::string>(opened),
-            (scratch.root / "file" / "cache").string() + ": Not a directory (os error 20)");
+  fs::create_directories(scratch.root / "taken" / kDatabase);
+  const std::pair<fs::path, std::string> cases[] = {
+      {scratch.root / "file" / "cache",
+       (scratch.root / "file" / "cache").string() + ": Not a directory (os error 20)"},
+      {scratch.root / "taken",
+       (scratch.root / "taken" / kDatabase).string() + ": unable to open database file"},
+  };
+  for (const auto& [directory, text] : cases) {
+    std::vector<std::string> warnings;
+    auto opened = Store::open(directory, warnings);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().text(), text);
+    EXPECT_TRUE(warnings.empty());
+  }
 }
 
 }  // namespace

@@ -63,8 +63,10 @@ class ScoreWithCache : public ::testing::Test {
   void SetUp() override {
     root_ = testing::scratch_directory("marlox-scan-cache");
     std::ofstream(root_ / "x.go", std::ios::binary) << kSource;
-    auto opened = cache::Store::open(root_ / "cache");
-    store_ = std::move(std::get<std::unique_ptr<cache::Store>>(opened));
+    std::vector<std::string> warnings;
+    auto opened = cache::Store::open(root_ / "cache", warnings);
+    ASSERT_TRUE(opened.ok()) << opened.error().text();
+    store_ = std::move(*opened);
     cache_ = ScanCache{store_.get(), "test-identity", language_ids()};
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -96,6 +98,7 @@ TEST_F(ScoreWithCache, AStoredResultStandsInForTheParse) {
   planted.units = {unit};
   const cache::Key key = result_key(cache_, file(), kSource, false);
   store_->save(key, *encode_result(planted, "x.go"));
+  EXPECT_TRUE(store_->finish().empty());  // the batch is written, the planted result last
   const Scored cached = score(parsers, file(), false, &cache_);
   ASSERT_EQ(cached.findings.size(), 1u);
   EXPECT_EQ(cached.findings[0].unit.score, 99u);

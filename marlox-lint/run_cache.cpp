@@ -26,12 +26,12 @@ std::optional<RunCache> open_cache(const Args& args, std::vector<std::string>& w
     warnings.push_back("the build id of this program cannot be read" + std::string(kWithout));
     return std::nullopt;
   }
-  auto opened = cache::Store::open(std::get<std::filesystem::path>(directory));
-  if (const auto* error = std::get_if<std::string>(&opened)) {
-    warnings.push_back(*error + std::string(kWithout));
+  auto opened = cache::Store::open(std::get<std::filesystem::path>(directory), warnings);
+  if (!opened) {
+    warnings.push_back(opened.error().text() + std::string(kWithout));
     return std::nullopt;
   }
-  RunCache run_cache{std::move(std::get<std::unique_ptr<cache::Store>>(opened)), {}};
+  RunCache run_cache{std::move(*opened), {}};
   run_cache.scan = ScanCache{run_cache.store.get(), std::move(*identity), language_ids()};
   return run_cache;
 }

@@ -59,7 +59,10 @@ Result<Gathered> scan_or_read_stdin(const Args& args, const Setting& setting, Ru
   if (cache) scanner.use_cache(&cache->scan);
   ScanOutcome outcome = scanner.scan(args.paths, workspace, languages);
   // The cache's own warnings follow those of the files.
-  if (cache) cache_warnings = cache->store->finish();
+  if (cache) {
+    for (std::string& warning : cache->store->finish())
+      cache_warnings.push_back(std::move(warning));
+  }
   for (std::string& warning : cache_warnings) outcome.warnings.emplace_back(std::move(warning));
   progress_line.reset();  // erased before anything else is printed
   print_undeclared_config_warnings(args, setting, outcome, notes);

@@ -3,8 +3,7 @@
 # and checks that the next run on that cache reports exactly what a run without the cache
 # reports, with no warning (an entry is whole or missing, never torn), and that the run
 # after that does too. Every other round starts from an empty cache; the others keep what
-# the killed runs left. Temporary files of killed writers are counted, not failed on: a
-# later sweep removes them.
+# the killed runs left.
 #
 #   scripts/cache-kill-check.sh [ROUNDS]     (default 100; MARLOX_BIN picks the binary)
 set -euo pipefail
@@ -42,7 +41,7 @@ lint --cache-dir "$cache" >/dev/null 2>&1 || true
 duration_ns=$(($(date +%s%N) - start))
 echo "one cold run with the cache: $((duration_ns / 1000000)) ms; $rounds rounds"
 
-wrong=0 warned=0 killed=0 finished=0 leftovers=0
+wrong=0 warned=0 killed=0 finished=0
 check() {
   local round=$1 which=$2
   lint --cache-dir "$cache" >"$work/got.json" 2>"$work/got.err" || true
@@ -65,13 +64,10 @@ for ((round = 0; round < rounds; round++)); do
   sleep "$(printf '%d.%09d' $((delay_ns / 1000000000)) $((delay_ns % 1000000000)))"
   if kill -KILL "$pid" 2>/dev/null; then killed=$((killed + 1)); else finished=$((finished + 1)); fi
   wait "$pid" 2>/dev/null || true
-  # A run killed before it made the cache directory leaves nothing to count.
-  leftovers=$((leftovers + $(find "$cache" -name '.tmp-*' 2>/dev/null | wc -l || true)))
   check "$round" next
   check "$round" second
 done
 
 echo "rounds: $rounds (killed $killed, finished before the kill $finished)"
 echo "runs after a kill whose report differed: $wrong; that warned: $warned"
-echo "temporary files left by killed writers: $leftovers"
 ((wrong == 0 && warned == 0))

@@ -17,7 +17,7 @@ case "${1:-}" in
 esac
 
 packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplus-dev
-          nlohmann-json3-dev libxxhash-dev nodejs npm
+          nlohmann-json3-dev libxxhash-dev libsqlite3-dev nodejs npm
           dpkg-dev)  # the release package (scripts/release.sh, packaging/)
 if [ "$build_only" = 0 ]; then
   packages+=(clang-format)  # scripts/format-check.sh, which scripts/test.sh runs

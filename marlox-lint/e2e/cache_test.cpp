@@ -1,6 +1,7 @@
 // The result cache end to end: where it lives and when it is used; output byte for byte
 // that of a run without it, in every format, over every language's fixtures, cold, warm
-// and shared between concurrent runs; damaged entries are told once and scored anew.
+// and shared between concurrent runs; damaged entries and databases are told once and
+// scored anew.
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "marlox-cache/database.h"
 
 namespace marlox::e2e {
 namespace {
@@ -20,6 +22,7 @@ const std::string TAG =
 const std::string REPORT = "  16  a.go:3  big\n";
 const std::string SUMMARY = "\n1 unit(s) over the threshold\n";
 const std::string WITHOUT = "; the run goes on without the cache\n";
+const std::string DATABASE = "results-2.sqlite";
 
 class CacheOptions : public testing::TestWithParam<Scenario> {};
 
@@ -145,14 +148,23 @@ void expect_same(const Outcome& got, const Outcome& expected, const std::string&
   EXPECT_EQ(got.status, expected.status) << what;
 }
 
-std::vector<fs::path> entries(const fs::path& cache) {
-  std::vector<fs::path> found;
-  if (!fs::exists(cache / "v1")) return found;
-  for (const auto& entry : fs::recursive_directory_iterator(cache / "v1")) {
-    if (entry.is_regular_file()) found.push_back(entry.path());
-  }
-  std::sort(found.begin(), found.end());
-  return found;
+// The keys of the entries in the cache at `cache`, in lower-case hexadecimal, in order.
+std::vector<std::string> stored_keys(const fs::path& cache) {
+  std::vector<std::string> keys;
+  cache::DatabaseFailure failure;
+  auto database = cache::Database::open(cache / DATABASE, 1000, failure);
+  auto select = database ? database->prepare("SELECT lower(hex(key)) FROM entries ORDER BY key")
+                         : std::nullopt;
+  if (!select) return keys;
+  while (select->step() == cache::Step::row) keys.emplace_back(select->blob(0));
+  return keys;
+}
+
+void change_database(const fs::path& cache, const std::string& sql) {
+  cache::DatabaseFailure failure;
+  auto database = cache::Database::open(cache / DATABASE, 1000, failure);
+  ASSERT_TRUE(database) << failure.text;
+  ASSERT_TRUE(database->execute(sql.c_str())) << database->failure().text;
 }
 
 // Every format and the options that change what a file gives, one after another on one
@@ -184,7 +196,7 @@ TEST(Cache, OutputIsByteForByteThatOfARunWithoutIt) {
     expect_same(lint(args, scratch.root()), plain, what + " cold");
     expect_same(lint(args, scratch.root()), plain, what + " warm");
   }
-  EXPECT_FALSE(entries(cache).empty());
+  EXPECT_FALSE(stored_keys(cache).empty());
 }
 
 TEST(Cache, AChangedFileIsScoredAnew) {
@@ -207,27 +219,46 @@ TEST(Cache, ADamagedEntryIsToldOnceAndWrittenAnew) {
   const std::vector<std::string> args = {"w", "--all", "--cache-dir", "cache"};
   const Outcome plain = lint({"w", "--all"}, scratch.root());
   (void)lint(args, scratch.root());
-  const std::vector<fs::path> stored = entries(scratch.root() / "cache");
-  ASSERT_EQ(stored.size(), 3u);
-  const std::string whole = *scratch.read(stored[0]);
-  scratch.write(stored[0], whole.substr(0, whole.size() / 2));
-  scratch.write(stored[1], "foreign\n");
-  std::string flipped = *scratch.read(stored[2]);
-  flipped[flipped.size() - 12] ^= 1;
-  scratch.write(stored[2], flipped);
+  const fs::path cache = scratch.root() / "cache";
+  const std::vector<std::string> keys = stored_keys(cache);
+  ASSERT_EQ(keys.size(), 3u);
+  const auto where = [](const std::string& key) { return " WHERE key = x'" + key + "';"; };
+  change_database(cache, "UPDATE entries SET body = substr(body, 1, length(body) / 2)" +
+                             where(keys[0]) + "UPDATE entries SET body = CAST('foreign' AS BLOB)" +
+                             where(keys[1]) +
+                             "UPDATE entries SET body = substr(body, 1, length(body) - 12) ||"
+                             " CASE WHEN substr(body, length(body) - 11, 1) = x'00' THEN x'01'"
+                             " ELSE x'00' END || substr(body, length(body) - 10)" +
+                             where(keys[2]));
 
   const Outcome damaged = lint(args, scratch.root());
   EXPECT_EQ(damaged.out, plain.out);
   EXPECT_EQ(damaged.status, plain.status);
-  for (const fs::path& entry : stored) {
-    const std::string warning =
-        fs::relative(entry, scratch.root()).string() +
-        ": damaged or foreign cache entry; it is ignored and written anew\n";
+  for (const std::string& key : keys) {
+    const std::string warning = "cache/" + DATABASE + ": damaged or foreign cache entry " + key +
+                                "; it is ignored and written anew\n";
     const std::size_t at = damaged.err.find(warning);
     EXPECT_NE(at, std::string::npos) << damaged.err;
     EXPECT_EQ(damaged.err.find(warning, at + 1), std::string::npos) << damaged.err;
   }
   expect_same(lint(args, scratch.root()), plain, "after the entries were written anew");
+}
+
+TEST(Cache, ADamagedDatabaseIsToldOnceAndMadeAnew) {
+  ScratchDir scratch;
+  scratch.write("w/a.go", BIG);
+  const std::vector<std::string> args = {"w", "--cache-dir", "cache"};
+  const Outcome plain = lint({"w"}, scratch.root());
+  (void)lint(args, scratch.root());
+  scratch.write("cache/" + DATABASE, "foreign\n");
+  const Outcome damaged = lint(args, scratch.root());
+  EXPECT_EQ(damaged.out, plain.out);
+  EXPECT_EQ(damaged.status, plain.status);
+  EXPECT_EQ(damaged.err, "cache/" + DATABASE +
+                             ": damaged or foreign cache database; it is ignored and made anew\n" +
+                             plain.err);
+  expect_same(lint(args, scratch.root()), plain, "after the database was made anew");
+  EXPECT_EQ(stored_keys(scratch.root() / "cache").size(), 1u);
 }
 
 TEST(Cache, ConcurrentRunsOnOneCacheAreEachCorrect) {
