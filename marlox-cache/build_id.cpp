@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <variant>
 
 #include "marlox-cache/key.h"
 #include "marlox-engine/files.h"
@@ -45,7 +44,10 @@ int read_executable_notes(dl_phdr_info* info, std::size_t, void* data) {
   for (ElfW(Half) i = 0; i < info->dlpi_phnum && !found; ++i) {
     const ElfW(Phdr)& segment = info->dlpi_phdr[i];
     if (segment.p_type != PT_NOTE) continue;
-    const auto* notes = reinterpret_cast<const unsigned char*>(info->dlpi_addr + segment.p_vaddr);
+    // The loader reports where the segment is as an address.
+    const auto* notes =
+        reinterpret_cast<const unsigned char*>(  // NOLINT(performance-no-int-to-ptr)
+            info->dlpi_addr + segment.p_vaddr);
     found = build_id_note(notes, segment.p_memsz);
   }
   return 1;

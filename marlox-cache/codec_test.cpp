@@ -124,11 +124,7 @@ TEST(CacheDirectory, TheOptionThenTheVariablesInOrder) {
       return found->second;
     };
     const auto directory = cache_directory(c.option, environment);
-    if (const auto* path = std::get_if<std::filesystem::path>(&directory)) {
-      EXPECT_EQ(path->string(), c.expected);
-    } else {
-      EXPECT_EQ(std::get<std::string>(directory), c.expected);
-    }
+    EXPECT_EQ(directory ? directory->string() : directory.error().text(), c.expected);
   }
 }
 

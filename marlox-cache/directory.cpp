@@ -22,17 +22,20 @@ std::optional<std::string> process_environment(std::string_view name) {
   return std::string(value);
 }
 
-std::variant<fs::path, std::string> cache_directory(const std::optional<fs::path>& option,
-                                                    const Environment& environment) {
+Result<fs::path> cache_directory(const std::optional<fs::path>& option,
+                                 const Environment& environment) {
   if (option) return *option;
   if (auto chosen = set_value(environment, "MARLOX_LINT_CACHE_DIR")) return fs::path(*chosen);
   if (auto xdg = set_value(environment, "XDG_CACHE_HOME"); xdg && fs::path(*xdg).is_absolute()) {
     return fs::path(*xdg) / "marlox-lint";
   }
   if (auto home = set_value(environment, "HOME")) return fs::path(*home) / ".cache" / "marlox-lint";
-  return std::string(
-      "no cache directory: none of `--cache-dir`, `MARLOX_LINT_CACHE_DIR`, `XDG_CACHE_HOME` "
-      "and `HOME` is set");
+  return Error{ErrorKind::Usage,
+               {},
+               {},
+               {},
+               "no cache directory: none of `--cache-dir`, `MARLOX_LINT_CACHE_DIR`, "
+               "`XDG_CACHE_HOME` and `HOME` is set"};
 }
 
 }  // namespace marlox::cache

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "marlox-engine/error.h"
 
 namespace marlox::cache {
 
@@ -17,9 +18,9 @@ std::optional<std::string> process_environment(std::string_view name);
 
 // Where the cache lives: `option` (--cache-dir) when given, else $MARLOX_LINT_CACHE_DIR,
 // else $XDG_CACHE_HOME/marlox-lint (only an absolute $XDG_CACHE_HOME counts), else
-// $HOME/.cache/marlox-lint. Empty variables count as unset. The error text when none of
-// these is set.
-std::variant<std::filesystem::path, std::string> cache_directory(
-    const std::optional<std::filesystem::path>& option, const Environment& environment);
+// $HOME/.cache/marlox-lint. Empty variables count as unset. An error when none of these
+// is set.
+Result<std::filesystem::path> cache_directory(const std::optional<std::filesystem::path>& option,
+                                              const Environment& environment);
 
 }  // namespace marlox::cache

@@ -43,7 +43,10 @@ std::string float_text(double value) {
   for (char c : scientific.substr(0, e)) {
     if (c != '.') digits += c;
   }
-  int exponent = std::atoi(std::string(scientific.substr(e + 1)).c_str());
+  std::string_view exponent_text = scientific.substr(e + 1);
+  if (exponent_text.starts_with('+')) exponent_text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
   int length = static_cast<int>(digits.size());
   int point = exponent + 1;  // digits before the decimal point
   if (point >= length && point <= 16) {

@@ -33,7 +33,7 @@ class Releaser {
   }
 
  private:
-  static constexpr std::size_t kTrimBytes = 2 * 1024 * 1024;
+  static constexpr std::size_t kTrimBytes = std::size_t{2} << 20;
   std::size_t pending_ = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "marlox-lint/run_cache.h"
 
-#include <variant>
-
 #include "marlox-cache/build_id.h"
 #include "marlox-cache/directory.h"
 #include "marlox-engine/registry.h"
@@ -17,8 +15,8 @@ constexpr std::string_view kWithout = "; the run goes on without the cache";
 std::optional<RunCache> open_cache(const Args& args, std::vector<std::string>& warnings) {
   if (!args.cache || args.stdin) return std::nullopt;
   auto directory = cache::cache_directory(args.cache_dir, cache::process_environment);
-  if (const auto* error = std::get_if<std::string>(&directory)) {
-    warnings.push_back(*error + std::string(kWithout));
+  if (!directory) {
+    warnings.push_back(directory.error().text() + std::string(kWithout));
     return std::nullopt;
   }
   std::optional<std::string> identity = cache::build_identity();
@@ -26,7 +24,7 @@ std::optional<RunCache> open_cache(const Args& args, std::vector<std::string>& w
     warnings.push_back("the build id of this program cannot be read" + std::string(kWithout));
     return std::nullopt;
   }
-  auto opened = cache::Store::open(std::get<std::filesystem::path>(directory), warnings);
+  auto opened = cache::Store::open(*directory, warnings);
   if (!opened) {
     warnings.push_back(opened.error().text() + std::string(kWithout));
     return std::nullopt;
