@@ -14,7 +14,10 @@ struct Key {
 
   std::string hex() const;  // 32 lower-case hexadecimal digits, high half first
 
-  auto operator<=>(const Key&) const = default;
+  bool operator==(const Key&) const = default;
+  bool operator<(const Key& other) const {
+    return high != other.high ? high < other.high : low < other.low;
+  }
 };
 
 // The key of `parts`, each hashed with its length first, so that no two different lists

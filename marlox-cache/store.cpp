@@ -150,7 +150,8 @@ bool Store::prepare() {
       "INSERT OR REPLACE INTO entries (key, used, size, body) VALUES (?1, ?2, ?3, ?4)");
   auto touch = database_->prepare("UPDATE entries SET used = ?2 WHERE key = ?1");
   if (!select || !insert || !touch) return false;
-  statements_.reset(new Statements{std::move(*select), std::move(*insert), std::move(*touch)});
+  statements_ = std::make_unique<Statements>(
+      Statements{std::move(*select), std::move(*insert), std::move(*touch)});
   return true;
 }
 

@@ -68,11 +68,10 @@ const CLI::Validator& jobs_number() {
 
 // A path option given as the empty text names no directory.
 CLI::Validator non_empty_path(std::string_view option) {
-  return CLI::Validator(
-      [option = std::string(option)](std::string& value) -> std::string {
-        return value.empty() ? "invalid value `` for " + option + ": expected a path" : "";
-      },
-      "");
+  return {[option = std::string(option)](std::string& value) -> std::string {
+            return value.empty() ? "invalid value `` for " + option + ": expected a path" : "";
+          },
+          ""};
 }
 
 // The help as users read it elsewhere: the paths as "[PATHS]..." with their default in

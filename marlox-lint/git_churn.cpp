@@ -13,14 +13,12 @@
 
 #include "marlox-engine/files.h"
 
-extern char** environ;
-
 namespace marlox {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kYear = 365 * 24 * 60 * 60;
+constexpr std::int64_t kYear = std::int64_t{365} * 24 * 60 * 60;
 constexpr std::uint64_t kLogLimit = 256 * kMiB;
 
 // Options that keep the output of git the same whatever the user's configuration says:
@@ -56,6 +54,7 @@ bool prepare_streams(posix_spawn_file_actions_t& actions, const Pipe& pipe) {
 
 std::optional<pid_t> spawn(const std::vector<std::string>& arguments, const Pipe& pipe) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -106,7 +105,7 @@ std::optional<std::int64_t> parse_seconds(std::string_view text) {
 
 // "2025-12-13 22:30:20 +0000": a date that every git reads the same way.
 std::string git_date(std::int64_t seconds) {
-  std::time_t time = static_cast<std::time_t>(seconds);
+  auto time = static_cast<std::time_t>(seconds);
   std::tm parts{};
   if (::gmtime_r(&time, &parts) == nullptr) return "1970-01-01 00:00:00 +0000";
   char text[64];

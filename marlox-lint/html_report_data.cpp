@@ -274,8 +274,8 @@ std::vector<std::pair<const Located*, Ranges>> wanted_ranges(const Context& cont
     if (added) files.push_back({&finding, {}});
     const std::uint32_t first =
         finding.unit.line > kContextLines ? finding.unit.line - kContextLines : 1;
-    files[at->second].second.push_back(
-        {first, std::max(finding.unit.end_line, finding.unit.line) + kContextLines});
+    files[at->second].second.emplace_back(
+        first, std::max(finding.unit.end_line, finding.unit.line) + kContextLines);
   }
   return files;
 }
@@ -322,7 +322,7 @@ Json hot_spots(const Churn& churn, const std::map<std::string, FileSummary>& fil
     if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) > std::get<0>(b);
     return std::get<1>(a) < std::get<1>(b);
   });
-  if (ranked.empty()) return Json();  // none of the run's files is in the history
+  if (ranked.empty()) return {};  // none of the run's files is in the history
   if (ranked.size() > kHotSpots) ranked.resize(kHotSpots);
   Json rows = Json::array();
   for (const auto& [product, file, commits] : ranked) rows.push_back(Json::array({file, commits}));

@@ -13,7 +13,7 @@
 
 namespace marlox {
 
-std::error_code write_json_report(const std::vector<Located>& findings, std::size_t breaches,
+std::error_code write_json_report(const std::vector<Located>& findings, std::size_t breach_count,
                                   const Args& args, const Workspace& workspace,
                                   const BaselineMap& baselines, std::size_t reported_domain,
                                   const std::vector<ReportedLooseEntry>& loose,

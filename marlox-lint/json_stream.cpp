@@ -6,7 +6,7 @@ namespace marlox {
 namespace {
 
 constexpr std::size_t kIndent = 2;
-constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
 
 std::string dump(const JsonStream::Json& value) {
   return value.dump(kIndent, ' ', false, JsonStream::Json::error_handler_t::replace);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,9 +55,7 @@ int fail(marlox::Format format, const std::string& text) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_main(int argc, char** argv) {
   // A reader that closes standard output early must not kill the process: writes then
   // fail with EPIPE, which the run treats as the end of its output.
   std::signal(SIGPIPE, SIG_IGN);
@@ -76,4 +75,19 @@ int main(int argc, char** argv) {
   if (!thread.outcome) return fail(format, "the scan aborted");
   if (!*thread.outcome) return fail(format, thread.outcome->error().text());
   return **thread.outcome;
+}
+
+}  // namespace
+
+// Nothing is meant to throw this far; should something, the run ends with its message, not
+// with an abort.
+int main(int argc, char** argv) {
+  try {
+    return run_main(argc, argv);
+  } catch (const std::exception& error) {
+    marlox::write_stderr(std::string("error: ") + error.what() + "\n");
+  } catch (...) {
+    marlox::write_stderr("error: an unexpected failure ended the run\n");
+  }
+  return 1;
 }

@@ -22,9 +22,11 @@ namespace fs = std::filesystem;
 // are relative to `root`: a domain's root, or the workspace root for a workspace baseline.
 class Coverage {
  public:
-  Coverage(const WriteScope& scope, const Workspace& workspace, const fs::path& root,
-           bool workspace_keys)
-      : scope_(scope), workspace_(workspace), root_(root), workspace_keys_(workspace_keys) {
+  Coverage(const WriteScope& scope, const Workspace& workspace, fs::path root, bool workspace_keys)
+      : scope_(scope),
+        workspace_(workspace),
+        root_(std::move(root)),
+        workspace_keys_(workspace_keys) {
     if (scope.buffer) {
       buffer_key_ = scope.buffer->key;
       if (workspace_keys) {

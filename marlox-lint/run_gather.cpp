@@ -97,7 +97,7 @@ void print_scan_messages(const Args& args, const ScanOutcome& outcome, const Wor
       print_parse_warning(args, *located, workspace, notes);
       continue;
     }
-    const std::string& warning = std::get<std::string>(scan_warning);
+    const auto& warning = std::get<std::string>(scan_warning);
     if (args.format == Format::github) {
       write_stderr(escape_data(warning) + "\n");
     } else {
@@ -158,10 +158,11 @@ void warn_missing_reasons(const Args& args, const std::vector<Located>& findings
     if (finding.unit.suppression.state != SuppressionState::MarkedWithoutReason) continue;
     if (!is_over(finding, workspace)) continue;
     const std::string marker(kSuppressionMarker);
-    const std::string message =
-        "`" + marker + "` needs a reason, e.g. `// " + marker +
-        ": why this has to stay complex` \u2014 ignoring it and reporting " +
-        qualified_name(finding.unit);
+    std::string message = "`" + marker;
+    message += "` needs a reason, e.g. `// ";
+    message += marker;
+    message += ": why this has to stay complex` \u2014 ignoring it and reporting ";
+    message += qualified_name(finding.unit);
     if (args.format == Format::github) {
       write_stderr(annotate(Level::warning, finding.display.str(), finding.unit.line, message) +
                    "\n");
