@@ -218,7 +218,7 @@ def test_lint_step(steps):
     cache_dir = os.path.join(steps.top, "results")
     result, _ = lint(CACHE="true", CACHE_DIR=cache_dir)
     check(result.returncode == 1 and "::error file=app/rows.go,line=3" in result.stdout
-          and os.path.isdir(os.path.join(cache_dir, "v1")),
+          and os.path.isfile(os.path.join(cache_dir, "results-2.sqlite")),
           "`cache: true` should keep the results in the cache directory", result)
     result, _ = lint(CACHE="yes", CACHE_DIR=cache_dir)
     check(result.returncode != 0 and "neither `true` nor `false`" in result.stdout,
