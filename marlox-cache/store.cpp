@@ -214,9 +214,10 @@ std::string Store::damaged_entry_warning(const Key& key) const {
 }
 
 void Store::save(const Key& key, std::string_view payload) {
+  std::string entry = encode_entry(key, payload);
   std::lock_guard lock(mutex_);
   if (!statements_) return;
-  pending_.push_back(Pending{key, encode_entry(key, payload)});
+  pending_.push_back(Pending{key, std::move(entry)});
   pending_bytes_ += pending_.back().entry.size();
   if (pending_bytes_ >= kBatchBytes) flush();
 }

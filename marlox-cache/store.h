@@ -59,8 +59,6 @@ class Store {
   // warnings of damage found in the database and of the first failed write.
   std::vector<std::string> finish();
 
-  const std::filesystem::path& database_path() const { return file_; }
-
  private:
   struct Pending {
     Key key;

@@ -59,8 +59,8 @@ std::optional<Thread> Thread::start(std::string name, std::size_t stack_bytes,
   return Thread(handle);
 }
 
-std::size_t run_workers(std::size_t count, std::size_t stack_bytes,
-                        const std::function<void(std::size_t)>& body) {
+std::vector<Thread> start_workers(std::size_t count, std::size_t stack_bytes,
+                                  const std::function<void(std::size_t)>& body) {
   std::vector<Thread> threads;
   threads.reserve(count);
   for (std::size_t n = 0; n < count; ++n) {
@@ -68,6 +68,12 @@ std::size_t run_workers(std::size_t count, std::size_t stack_bytes,
         Thread::start("marlox-scan-" + std::to_string(n), stack_bytes, [&body, n] { body(n); });
     if (thread) threads.push_back(std::move(*thread));
   }
+  return threads;
+}
+
+std::size_t run_workers(std::size_t count, std::size_t stack_bytes,
+                        const std::function<void(std::size_t)>& body) {
+  std::vector<Thread> threads = start_workers(count, stack_bytes, body);
   for (Thread& thread : threads) thread.join();
   return threads.size();
 }

@@ -4,6 +4,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -144,6 +146,72 @@ TEST(PoolMap, RethrowsFirstWorkerFailureAfterAllWorkersStopped) {
     EXPECT_STREQ(failure.what(), "boom");
     EXPECT_EQ(live.load(), 0);
     EXPECT_EQ(done.load(), 199);
+  }
+}
+
+// The first job is scored before the walk that feeds it goes on: workers do not wait for
+// the whole list. (The wait is bounded so that a pool that did wait fails instead of
+// hanging.)
+TEST(PoolMapFed, ScoresJobsWhileTheyAreStillBeingFoundAndKeepsTheirOrder) {
+  std::promise<void> first_scored;
+  bool scored_during_the_walk = false;
+  const auto results = map_fed<int>(
+      2, [] { return 0; },
+      [&](int&, const int& job) {
+        if (job == 0) first_scored.set_value();
+        return Seen{thread_name(), stack_size(), 0, job * 2};
+      },
+      [&](JobFeed<int>& feed) {
+        feed.push(0);
+        scored_during_the_walk = first_scored.get_future().wait_for(std::chrono::seconds(30)) ==
+                                 std::future_status::ready;
+        for (int job = 1; job < 300; ++job) feed.push(job);
+      });
+  EXPECT_TRUE(scored_during_the_walk);
+  ASSERT_EQ(results.size(), 300u);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].value, static_cast<int>(i) * 2);
+    EXPECT_TRUE(results[i].name.starts_with("marlox-scan-")) << results[i].name;
+    EXPECT_GE(results[i].stack, kWorkerStackBytes);
+  }
+}
+
+TEST(PoolMapFed, CallingThreadWorksAfterTheWalkWhenNoWorkerStarts) {
+  constexpr std::size_t kImpossibleStack = std::size_t{1} << 62;
+  const std::string caller = thread_name();
+  const auto results = map_fed<int>(
+      2, [] { return 0; },
+      [](int&, const int& job) {
+        return Seen{thread_name(), 0, 0, job};
+      },
+      [](JobFeed<int>& feed) {
+        for (int job : {4, 5, 6}) feed.push(job);
+      },
+      kImpossibleStack);
+  ASSERT_EQ(results.size(), 3u);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].name, caller);
+    EXPECT_EQ(results[i].value, static_cast<int>(i) + 4);
+  }
+  EXPECT_TRUE(
+      map_fed<int>(
+          3, [] { return 0; }, [](int&, const int& job) { return job; }, [](JobFeed<int>&) {})
+          .empty());
+}
+
+TEST(PoolMapFed, AFailedWalkStopsTheWorkersAndIsRethrown) {
+  std::atomic<int> live{0};
+  try {
+    (void)map_fed<int>(
+        3, [&] { return Live(&live); }, [](Live&, const int& job) { return job; },
+        [](JobFeed<int>& feed) {
+          for (int job = 0; job < 50; ++job) feed.push(job);
+          throw std::runtime_error("the walk failed");
+        });
+    FAIL() << "expected the walk's failure";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_STREQ(failure.what(), "the walk failed");
+    EXPECT_EQ(live.load(), 0);
   }
 }
 

@@ -4,8 +4,8 @@
 #include <malloc.h>
 #endif
 
-#include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "marlox-engine/pool.h"
 
@@ -37,36 +37,35 @@ class Releaser {
   std::size_t pending_ = 0;
 };
 
-std::size_t count_file_jobs(const std::vector<Planned>& jobs) {
-  return static_cast<std::size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Planned& job) {
-    return std::holds_alternative<PlannedFile>(job);
-  }));
-}
-
 }  // namespace
 
 ScanOutcome Scanner::scan(const std::vector<std::filesystem::path>& paths,
                           const Workspace& workspace,
                           const std::optional<std::vector<std::string>>& languages) {
-  Plan planned = plan(paths, workspace, languages);
-  const std::vector<Planned>& jobs = planned.jobs;
-  ScanOutcome outcome;
-  if (!jobs.empty()) {
-    const std::size_t files = count_file_jobs(jobs);
+  std::vector<std::filesystem::path> config_directories;
+  // The workers score the first files while the walk goes on.
+  const auto walk = [&](pool::JobFeed<Planned>& feed) {
+    std::size_t files = 0;
+    config_directories = plan_each(paths, workspace, languages, [&](Planned&& job) {
+      files += std::holds_alternative<PlannedFile>(job) ? 1 : 0;
+      feed.push(std::move(job));
+    });
     if (progress_) progress_->files.store(files, std::memory_order_relaxed);
-    const std::size_t workers = pool::worker_count(jobs_, files, pool::available_processors());
-    auto results = pool::map(
-        jobs, workers, [] { return Parsers(); },
-        [this](Parsers& parsers, const Planned& job) {
-          Scored scored = score(parsers, job, explain_, cache_);
-          if (progress_ && std::holds_alternative<PlannedFile>(job)) {
-            progress_->scored.fetch_add(1, std::memory_order_relaxed);
-          }
-          return scored;
-        });
-    outcome = collect(std::move(results));
-  }
-  outcome.config_directories = std::move(planned.config_directories);
+  };
+  const std::size_t workers = pool::worker_count(jobs_, std::numeric_limits<std::size_t>::max(),
+                                                 pool::available_processors());
+  auto results = pool::map_fed<Planned>(
+      workers, [] { return Parsers(); },
+      [this](Parsers& parsers, const Planned& job) {
+        Scored scored = score(parsers, job, explain_, cache_);
+        if (progress_ && std::holds_alternative<PlannedFile>(job)) {
+          progress_->scored.fetch_add(1, std::memory_order_relaxed);
+        }
+        return scored;
+      },
+      walk);
+  ScanOutcome outcome = collect(std::move(results));
+  outcome.config_directories = std::move(config_directories);
   return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -163,6 +164,15 @@ struct Plan {
 // Walks the command-line `paths` as typed; each is resolved only to compute keys and domains.
 Plan plan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
           const std::optional<std::vector<std::string>>& languages);
+
+// Receives the jobs of a walk one at a time, in walk order, as they are found.
+using PlanSink = std::function<void(Planned&&)>;
+
+// Walks as `plan` does, handing each job to `take` at once; answers the configuration
+// directories met.
+std::vector<std::filesystem::path> plan_each(
+    const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
+    const std::optional<std::vector<std::string>>& languages, const PlanSink& take);
 
 // Reads, decodes and scores one job with the worker's parsers; with a cache, takes the
 // file's result from it when it holds one, and stores it there otherwise.

@@ -33,19 +33,20 @@ class PathPlanner {
  public:
   PathPlanner(const std::filesystem::path& given, const Workspace& workspace,
               const std::optional<std::vector<std::string>>& languages,
-              std::unordered_set<std::string>& planned, Plan& plan)
+              std::unordered_set<std::string>& planned, const PlanSink& take,
+              std::vector<std::filesystem::path>& config_directories)
       : given_(components(given)),
         base_(resolve(given)),
         workspace_(workspace),
         languages_(languages),
         planned_(planned),
-        plan_(plan) {}
+        take_(take),
+        config_directories_(config_directories) {}
 
   void visit(WalkEntry&& entry) {
     if (entry.error) {
       // The scan's messages name a path by its display path, like the files it scores.
-      plan_.jobs.emplace_back(
-          PlannedError{walk_error_text(display_path(entry.path), *entry.error)});
+      take_(PlannedError{walk_error_text(display_path(entry.path), *entry.error)});
       return;
     }
     note_config_file(entry);
@@ -56,7 +57,7 @@ class PathPlanner {
       // A named pipe or device met on the walk is passed over like any other special
       // file; one named on the command line is refused, as it would be scanned otherwise.
       if (entry.depth == 0) {
-        plan_.jobs.emplace_back(PlannedError{display_path(entry.path) + ": not a regular file"});
+        take_(PlannedError{display_path(entry.path) + ": not a regular file"});
       }
       return;
     }
@@ -75,7 +76,7 @@ class PathPlanner {
     file.toplevel = owner.toplevel;
     file.stray_markers = owner.report_unused_markers;
     file.parse_warnings = owner.parse_warnings;
-    plan_.jobs.emplace_back(std::move(file));
+    take_(std::move(file));
   }
 
  private:
@@ -87,7 +88,7 @@ class PathPlanner {
     const std::filesystem::path name = entry.depth == 0 ? base_.filename() : entry.path.filename();
     if (name != kConfigFileName) return;
     const std::filesystem::path absolute = entry.depth == 0 ? base_ : absolute_path(entry.path);
-    if (absolute.has_relative_path()) plan_.config_directories.push_back(absolute.parent_path());
+    if (absolute.has_relative_path()) config_directories_.push_back(absolute.parent_path());
   }
 
   // Joins the resolved command-line path with the entry's part below it, so walking
@@ -108,20 +109,31 @@ class PathPlanner {
   const Workspace& workspace_;
   const std::optional<std::vector<std::string>>& languages_;
   std::unordered_set<std::string>& planned_;
-  Plan& plan_;
+  const PlanSink& take_;
+  std::vector<std::filesystem::path>& config_directories_;
 };
 
 }  // namespace
 
-Plan plan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
-          const std::optional<std::vector<std::string>>& languages) {
-  Plan result;
+std::vector<std::filesystem::path> plan_each(
+    const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
+    const std::optional<std::vector<std::string>>& languages, const PlanSink& take) {
+  std::vector<std::filesystem::path> config_directories;
   std::unordered_set<std::string> planned;
   for (const auto& given : paths) {
-    PathPlanner planner(given, workspace, languages, planned, result);
+    PathPlanner planner(given, workspace, languages, planned, take, config_directories);
     walk_directory(given, WalkOptions{},
                    [&planner](WalkEntry&& entry) { planner.visit(std::move(entry)); });
   }
+  return config_directories;
+}
+
+Plan plan(const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
+          const std::optional<std::vector<std::string>>& languages) {
+  Plan result;
+  result.config_directories = plan_each(paths, workspace, languages, [&result](Planned&& job) {
+    result.jobs.push_back(std::move(job));
+  });
   return result;
 }
 
