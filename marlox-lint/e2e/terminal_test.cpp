@@ -192,7 +192,7 @@ TEST(Terminal, AShortScanDrawsNoProgress) {
 // and skips when the machine is fast enough to finish sooner.
 TEST(Terminal, ALongScanShowsProgressAndErasesIt) {
   ScratchDir dir;
-  constexpr int kFiles = 1000;
+  constexpr int kFiles = 2500;
   std::string body = "package p\n";
   for (int i = 0; i < 40; ++i) body += "\n" + go_func("f" + std::to_string(i), 8);
   for (int i = 0; i < kFiles; ++i) dir.write("p" + std::to_string(i) + ".go", body);
