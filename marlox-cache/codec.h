@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "marlox-core/suppression.h"
 #include "marlox-core/unit.h"
@@ -14,6 +15,9 @@ namespace marlox::cache {
 // Appends numbers (as LEB128 varints) and length-prefixed texts to one byte string.
 class Writer {
  public:
+  Writer() = default;
+  explicit Writer(std::string bytes) : bytes_(std::move(bytes)) {}  // appends to `bytes`
+
   void number(std::uint64_t value);
   void text(std::string_view value);
   void flag(bool value) { number(value ? 1 : 0); }

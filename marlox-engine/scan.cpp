@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "marlox-engine/pool.h"
+#include "marlox-engine/registry.h"
 
 namespace marlox {
 
@@ -18,21 +19,28 @@ void move_append(std::vector<T>& to, std::vector<T>& from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
-// Hands the memory of the per-file lists back to the system while they are joined, so that
-// the joined list and the lists it comes from are never held whole at the same time: freed
-// blocks in the middle of the heap stay with the process until they are trimmed.
+// Hands freed memory back to the system while the per-file units are unpacked into one
+// list: freed blocks in the middle of the heap stay with the process until they are
+// trimmed. The holes that the workers' syntax trees left go back first, so that the joined
+// list does not come on top of them; then the packed units as they are used up.
 class Releaser {
  public:
+  Releaser() { trim(); }
+
   void freed(std::size_t bytes) {
     pending_ += bytes;
     if (pending_ < kTrimBytes) return;
     pending_ = 0;
+    trim();
+  }
+
+ private:
+  static void trim() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
   }
 
- private:
   static constexpr std::size_t kTrimBytes = std::size_t{2} << 20;
   std::size_t pending_ = 0;
 };
@@ -72,8 +80,9 @@ ScanOutcome Scanner::scan(const std::vector<std::filesystem::path>& paths,
 ScanOutcome collect(std::vector<Scored>&& results) {
   ScanOutcome outcome;
   std::size_t finding_count = 0;
-  for (const Scored& result : results) finding_count += result.findings.size();
+  for (const Scored& result : results) finding_count += result.units.size();
   outcome.findings.reserve(finding_count);
+  const std::vector<std::string_view> languages = language_ids();
   Releaser releaser;
   for (Scored& result : results) {
     for (std::string& warning : result.warnings) outcome.warnings.emplace_back(std::move(warning));
@@ -88,10 +97,13 @@ ScanOutcome collect(std::vector<Scored>&& results) {
     if (result.scanned) {
       ++outcome.scanned;
       outcome.scanned_domains.insert(*result.scanned);
+      result.units.unpack(languages, [&](Unit&& unit) {
+        outcome.findings.push_back(
+            Located{result.display, result.key, std::move(unit), *result.scanned});
+      });
+      releaser.freed(result.units.bytes());
+      result.units = {};
     }
-    move_append(outcome.findings, result.findings);
-    releaser.freed(result.findings.capacity() * sizeof(Located));
-    result.findings = {};  // the moved-from records would otherwise stay until the end
     move_append(outcome.stray_markers, result.stray_markers);
   }
   rank(outcome.findings);

@@ -8,11 +8,13 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "marlox-cache/codec.h"
 #include "marlox-core/descriptor.h"
 #include "marlox-core/suppression.h"
 #include "marlox-engine/finding.h"
@@ -94,8 +96,10 @@ struct ScanOutcome {
 
 // A supported file to score.
 struct PlannedFile {
-  std::filesystem::path path;  // as walked; the file is read through it
-  SharedText display;          // shared with the records of the file
+  // As walked; the file is read through it. Kept as text: a path object would hold each of
+  // its parts besides, for every file of the scan.
+  std::string path;
+  SharedText display;  // shared with the records of the file
   SharedText key;
   const LanguageDescriptor* language = nullptr;
   std::size_t domain = 0;
@@ -112,14 +116,42 @@ struct PlannedError {
 // One job of a scan, in enumeration order.
 using Planned = std::variant<PlannedFile, PlannedError>;
 
+// The units of one file packed into a single byte string, a fraction of the size of their
+// records: a scan keeps every file's units this way until the last file is scored, so that
+// they do not add to the peak of the parses still to come.
+class PackedUnits {
+ public:
+  void add(const Unit& unit);
+  // No unit is added after this: the bytes are cut to their size.
+  void seal();
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::size_t bytes() const { return out_.bytes().capacity(); }
+
+  // Each unit, in the order added. `languages`: the language ids of the registry, which
+  // every unit's language is one of.
+  void unpack(std::span<const std::string_view> languages,
+              const std::function<void(Unit&&)>& take) const;
+
+ private:
+  cache::Writer out_;
+  std::size_t count_ = 0;
+};
+
 // The result of one job.
 struct Scored {
   std::optional<std::size_t> scanned;  // the domain, when the file was read and scored
-  std::vector<Located> findings;
+  PackedUnits units;                   // of the file named below
+  SharedText display;
+  SharedText key;
   std::vector<std::string> warnings;
   std::vector<LocatedParseWarning> parse_warnings;  // after `warnings`
   std::optional<std::string> error;
   std::vector<LocatedMarker> stray_markers;
+
+  // The units with the file's texts and domain attached, in source order.
+  std::vector<Located> findings() const;
 };
 
 // How far a scan has got, for a front end that shows it. The scanner writes it as it goes;

@@ -89,27 +89,27 @@ class ScoreWithCache : public ::testing::Test {
 TEST_F(ScoreWithCache, AStoredResultStandsInForTheParse) {
   Parsers parsers;
   const Scored fresh = score(parsers, file(), false, &cache_);
-  ASSERT_EQ(fresh.findings.size(), 1u);
-  EXPECT_EQ(fresh.findings[0].unit.score, 1u);
+  ASSERT_EQ(fresh.findings().size(), 1u);
+  EXPECT_EQ(fresh.findings()[0].unit.score, 1u);
 
   FileResult planted;
-  Unit unit = fresh.findings[0].unit;
+  Unit unit = fresh.findings()[0].unit;
   unit.score = 99;
   planted.units = {unit};
   const cache::Key key = result_key(cache_, file(), kSource, false);
   store_->save(key, *encode_result(planted, "x.go"));
   EXPECT_TRUE(store_->finish().empty());  // the batch is written, the planted result last
   const Scored cached = score(parsers, file(), false, &cache_);
-  ASSERT_EQ(cached.findings.size(), 1u);
-  EXPECT_EQ(cached.findings[0].unit.score, 99u);
-  EXPECT_EQ(cached.findings[0].display, "x.go");
+  ASSERT_EQ(cached.findings().size(), 1u);
+  EXPECT_EQ(cached.findings()[0].unit.score, 99u);
+  EXPECT_EQ(cached.findings()[0].display, "x.go");
   EXPECT_EQ(cached.scanned, std::optional<std::size_t>(0));
 
   // Another setting of the key is another result.
-  EXPECT_EQ(score(parsers, file(), true, &cache_).findings.at(0).unit.score, 1u);
+  EXPECT_EQ(score(parsers, file(), true, &cache_).findings().at(0).unit.score, 1u);
   PlannedFile flat = file();
   flat.toplevel = false;
-  EXPECT_EQ(score(parsers, flat, false, &cache_).findings.at(0).unit.score, 1u);
+  EXPECT_EQ(score(parsers, flat, false, &cache_).findings().at(0).unit.score, 1u);
   EXPECT_TRUE(store_->finish().empty());
 }
 

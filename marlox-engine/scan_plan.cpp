@@ -70,7 +70,7 @@ class PathPlanner {
     PlannedFile file;
     file.display = display_path(entry.path);
     file.key = normalize_key(absolute, owner.root);
-    file.path = std::move(entry.path);
+    file.path = entry.path.native();
     file.language = language;
     file.domain = domain;
     file.toplevel = owner.toplevel;

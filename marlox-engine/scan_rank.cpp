@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <numeric>
+#include <stdexcept>
 
 #include "marlox-engine/scan.h"
 
@@ -8,42 +10,50 @@ namespace marlox {
 
 namespace {
 
-// For each finding, the position of its display path among the distinct display paths in
-// path order; equal paths share a position. Each path is parsed and ordered only once, so
-// the sort itself compares integers.
-std::vector<std::size_t> path_positions(const std::vector<Located>& findings) {
-  // The findings of one file sit next to each other: one group per run of equal texts.
-  std::vector<std::filesystem::path> paths;
-  std::vector<std::size_t> group_of(findings.size());
-  for (std::size_t i = 0; i < findings.size(); ++i) {
-    if (i == 0 || findings[i].display != findings[i - 1].display) {
-      paths.emplace_back(findings[i].display.str());
-    }
-    group_of[i] = paths.size() - 1;
-  }
-
-  std::vector<std::size_t> by_path(paths.size());
-  std::iota(by_path.begin(), by_path.end(), std::size_t{0});
-  std::sort(by_path.begin(), by_path.end(),
-            [&](std::size_t a, std::size_t b) { return compare_paths(paths[a], paths[b]) < 0; });
-  std::vector<std::size_t> position_of_group(paths.size());
-  std::size_t position = 0;
-  for (std::size_t k = 0; k < by_path.size(); ++k) {
-    if (k > 0 && compare_paths(paths[by_path[k - 1]], paths[by_path[k]]) != 0) ++position;
-    position_of_group[by_path[k]] = position;
-  }
-
-  std::vector<std::size_t> positions(findings.size());
-  for (std::size_t i = 0; i < findings.size(); ++i) positions[i] = position_of_group[group_of[i]];
-  return positions;
-}
+// Findings are counted in 32 bits in the sort keys, which keeps them at 16 bytes each.
+using Index = std::uint32_t;
 
 struct RankKey {
   std::uint32_t score;
   std::uint32_t line;
-  std::size_t path;
-  std::size_t index;  // into the findings as given
+  Index path;
+  Index index;  // into the findings as given
 };
+
+// The sort key of each finding, its path given as the group of its display text: the
+// findings of one file sit next to each other, one group per run of equal texts. Answers
+// the distinct display paths, one per group.
+std::vector<std::filesystem::path> group_by_path(const std::vector<Located>& findings,
+                                                 std::vector<RankKey>& keys) {
+  std::vector<std::filesystem::path> paths;
+  keys.reserve(findings.size());
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    if (i == 0 || findings[i].display != findings[i - 1].display) {
+      paths.emplace_back(findings[i].display.str());
+    }
+    const Unit& unit = findings[i].unit;
+    keys.push_back(RankKey{unit.score, unit.line, static_cast<Index>(paths.size() - 1),
+                           static_cast<Index>(i)});
+  }
+  return paths;
+}
+
+// Replaces each key's group by the position of its path among the distinct paths in path
+// order; equal paths share a position. Each path is parsed and ordered only once, so the
+// sort itself compares integers.
+void place_paths(const std::vector<std::filesystem::path>& paths, std::vector<RankKey>& keys) {
+  std::vector<Index> by_path(paths.size());
+  std::iota(by_path.begin(), by_path.end(), Index{0});
+  std::sort(by_path.begin(), by_path.end(),
+            [&](Index a, Index b) { return compare_paths(paths[a], paths[b]) < 0; });
+  std::vector<Index> position_of_group(paths.size());
+  Index position = 0;
+  for (std::size_t k = 0; k < by_path.size(); ++k) {
+    if (k > 0 && compare_paths(paths[by_path[k - 1]], paths[by_path[k]]) != 0) ++position;
+    position_of_group[by_path[k]] = position;
+  }
+  for (RankKey& key : keys) key.path = position_of_group[key.path];
+}
 
 bool ranks_before(const RankKey& a, const RankKey& b) {
   if (a.score != b.score) return a.score > b.score;
@@ -61,23 +71,22 @@ void permute(std::vector<Located>& findings, std::vector<RankKey>& keys) {
     while (keys[k].index != start) {
       const std::size_t from = keys[k].index;
       findings[k] = std::move(findings[from]);
-      keys[k].index = k;
+      keys[k].index = static_cast<Index>(k);
       k = from;
     }
     findings[k] = std::move(held);
-    keys[k].index = k;
+    keys[k].index = static_cast<Index>(k);
   }
 }
 
 }  // namespace
 
 void rank(std::vector<Located>& findings) {
-  const std::vector<std::size_t> paths = path_positions(findings);
-  std::vector<RankKey> keys;
-  keys.reserve(findings.size());
-  for (std::size_t i = 0; i < findings.size(); ++i) {
-    keys.push_back(RankKey{findings[i].unit.score, findings[i].unit.line, paths[i], i});
+  if (findings.size() > std::numeric_limits<Index>::max()) {
+    throw std::length_error("more findings than a ranking counts");
   }
+  std::vector<RankKey> keys;
+  place_paths(group_by_path(findings, keys), keys);
   std::stable_sort(keys.begin(), keys.end(), ranks_before);
   permute(findings, keys);
 }

@@ -180,10 +180,10 @@ Scored attach(const PlannedFile& file, FileResult&& result) {
   Scored scored;
   scored.warnings = std::move(result.warnings);
   if (result.generated) return scored;
-  scored.findings.reserve(result.units.size());
-  for (Unit& unit : result.units) {
-    scored.findings.push_back(Located{file.display, file.key, std::move(unit), file.domain});
-  }
+  scored.display = file.display;
+  scored.key = file.key;
+  for (const Unit& unit : result.units) scored.units.add(unit);
+  scored.units.seal();
   for (StrayMarker& marker : result.strays) {
     scored.stray_markers.push_back(
         LocatedMarker{file.display, file.key, std::move(marker), file.domain});

@@ -152,7 +152,7 @@ TEST(Score, UnreadableFileGivesTheSystemErrorOnly) {
   const Scored scored = score(parsers, job);
   EXPECT_EQ(scored.error, "gone/x.go: No such file or directory (os error 2)");
   EXPECT_FALSE(scored.scanned);
-  EXPECT_TRUE(scored.findings.empty());
+  EXPECT_TRUE(scored.units.empty());
 
   const Scored failed = score(parsers, PlannedError{"x: walk failed"});
   EXPECT_EQ(failed.error, "x: walk failed");

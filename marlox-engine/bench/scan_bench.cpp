@@ -248,8 +248,12 @@ int main(int argc, char** argv) {
     }
     print("scan", workers, scan, bytes);
     print("raw", workers, raw, bytes);
-    std::printf("     scan/raw wall=%.2f cpu=%.2f (target <= 1.20), peak target < %zu MB\n",
-                scan.seconds / raw.seconds, scan.cpu_seconds / raw.cpu_seconds, 64 + 8 * workers);
+    const double peak_target = raw.peak_kib / 1024.0 + 8.0 * static_cast<double>(workers);
+    std::printf(
+        "     scan/raw wall=%.2f cpu=%.2f (target <= 1.20), peak %.1f MB (target <= %.1f MB: "
+        "raw + 8 MB per worker)\n",
+        scan.seconds / raw.seconds, scan.cpu_seconds / raw.cpu_seconds, scan.peak_kib / 1024.0,
+        peak_target);
     if (workers == 1) {
       scan_one = scan.seconds;
     } else if (scan_one > 0) {
