@@ -24,35 +24,36 @@ Json thresholds_of(const Domain& domain) {
   return thresholds;
 }
 
-Json increment_object(const Increment& increment) {
-  Json object = Json::object();
-  object["line"] = increment.line;
-  object["column"] = increment.column;
-  object["increment"] = increment.increment;
-  object["nesting"] = increment.nesting;
-  object["kind"] = std::string(increment_kind_name(increment.kind));
-  if (increment.kind == IncrementKind::LogicalSequence) object["operator"] = increment.detail;
-  if (increment.kind == IncrementKind::Recursion) object["callee"] = increment.detail;
-  return object;
+void write_increment(JsonStream& out, const Increment& increment) {
+  out.open_object();
+  out.number_member("line", increment.line);
+  out.number_member("column", increment.column);
+  out.number_member("increment", increment.increment);
+  out.number_member("nesting", increment.nesting);
+  out.text_member("kind", increment_kind_name(increment.kind));
+  if (increment.kind == IncrementKind::LogicalSequence)
+    out.text_member("operator", increment.detail);
+  if (increment.kind == IncrementKind::Recursion) out.text_member("callee", increment.detail);
+  out.close();
 }
 
-Json finding_object(const Located& finding, const Workspace& workspace, bool explain) {
-  Json object = Json::object();
-  object["path"] = finding.display.str();
-  object["line"] = finding.unit.line;
-  object["end_line"] = finding.unit.end_line;
-  object["name"] = qualified_name(finding.unit);
-  object["score"] = finding.unit.score;
-  object["language"] = std::string(finding.unit.language);
-  object["domain"] = workspace.domains[finding.domain].name;
+// The findings are most of a report, so each is written member by member.
+void write_finding(JsonStream& out, const Located& finding, const Workspace& workspace,
+                   bool explain) {
+  out.open_object();
+  out.text_member("path", finding.display.str());
+  out.number_member("line", finding.unit.line);
+  out.number_member("end_line", finding.unit.end_line);
+  out.text_member("name", qualified_name(finding.unit));
+  out.number_member("score", finding.unit.score);
+  out.text_member("language", finding.unit.language);
+  out.text_member("domain", workspace.domains[finding.domain].name);
   if (explain) {
-    Json increments = Json::array();
-    for (const Increment& increment : finding.unit.increments) {
-      increments.push_back(increment_object(increment));
-    }
-    object["increments"] = std::move(increments);
+    out.open_array("increments");
+    for (const Increment& increment : finding.unit.increments) write_increment(out, increment);
+    out.close();
   }
-  return object;
+  out.close();
 }
 
 Json loose_entry_object(const ReportedLooseEntry& entry) {
@@ -103,12 +104,12 @@ std::error_code write_json_report(const std::vector<Located>& findings, std::siz
   out.open_array("findings");
   if (args.all) {
     for (const Located& finding : findings) {
-      out.element(finding_object(finding, workspace, args.explain));
+      write_finding(out, finding, workspace, args.explain);
     }
   } else {
     for (const Located* finding :
          breaches(findings, workspace, baselines, args.baseline.has_value())) {
-      out.element(finding_object(*finding, workspace, args.explain));
+      write_finding(out, *finding, workspace, args.explain);
     }
   }
   out.close();

@@ -1,5 +1,9 @@
 #include "marlox-lint/json_stream.h"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
 #include "marlox-lint/output.h"
 
 namespace marlox {
@@ -12,7 +16,24 @@ std::string dump(const JsonStream::Json& value) {
   return value.dump(kIndent, ' ', false, JsonStream::Json::error_handler_t::replace);
 }
 
+// Whether `text` dumps as itself between quotes: printable ASCII without a quote or a
+// backslash, as nearly every path and name is.
+bool dumps_as_is(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+}
+
 }  // namespace
+
+void JsonStream::append_text(std::string_view text) {
+  if (!dumps_as_is(text)) {
+    buffer_ += dump(Json(text));
+    return;
+  }
+  buffer_ += '"';
+  buffer_ += text;
+  buffer_ += '"';
+}
 
 void JsonStream::start_entry() {
   if (levels_.empty()) return;
@@ -24,7 +45,7 @@ void JsonStream::start_entry() {
 
 void JsonStream::start_member(std::string_view key) {
   start_entry();
-  buffer_ += dump(Json(key));
+  append_text(key);
   buffer_ += ": ";
 }
 
@@ -81,6 +102,20 @@ void JsonStream::member(std::string_view key, const Json& value) {
 void JsonStream::element(const Json& value) {
   start_entry();
   append_value(value);
+}
+
+void JsonStream::text_member(std::string_view key, std::string_view text) {
+  start_member(key);
+  append_text(text);
+  flush_when_full();
+}
+
+void JsonStream::number_member(std::string_view key, std::uint64_t number) {
+  start_member(key);
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
+  buffer_.append(digits, written.ptr);
+  flush_when_full();
 }
 
 void JsonStream::flush_when_full() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ class JsonStream {
 
   void member(std::string_view key, const Json& value);
   void element(const Json& value);
+  // Scalar members written without building a value first, with the same bytes.
+  void text_member(std::string_view key, std::string_view text);
+  void number_member(std::string_view key, std::uint64_t number);
 
   // Closes what is still open, ends the document with a line break, writes what is left
   // and answers the first write error, if any.
@@ -44,6 +48,7 @@ class JsonStream {
   void start_entry();  // the separator and indent before a member or element
   void start_member(std::string_view key);
   void append_value(const Json& value);
+  void append_text(std::string_view text);
   void open(char bracket, bool array);
   void flush_when_full();
 

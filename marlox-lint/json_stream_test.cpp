@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "marlox-lint/capture_for_test.h"
@@ -29,7 +31,15 @@ std::string streamed(const Json& document) {
         out.close();
       } else if (value.is_object() && value.contains("streamed")) {
         out.open_object(key);
-        for (const auto& [inner, piece] : value.items()) out.member(inner, piece);
+        for (const auto& [inner, piece] : value.items()) {
+          if (piece.is_string()) {
+            out.text_member(inner, piece.get_ref<const std::string&>());
+          } else if (piece.is_number_unsigned()) {
+            out.number_member(inner, piece.get<std::uint64_t>());
+          } else {
+            out.member(inner, piece);
+          }
+        }
         out.close();
       } else {
         out.member(key, value);
@@ -55,6 +65,13 @@ TEST(JsonStream, GivesTheBytesOfTheWholeDump) {
       {"strings", Json{{"list", Json::array({"a\nb\t\"q\"\\", std::string("bad \xff byte"),
                                              std::string("\x01 ok \xc3\xa9")})},
                        {"k\ney", "v"}}},
+      // The same written as scalar members, and the numbers a record holds.
+      {"scalar members", Json{{"o", Json{{"streamed", 0u},
+                                         {"plain", "src/a.go"},
+                                         {"escaped", "a\nb\t\"q\"\\"},
+                                         {"not UTF-8", std::string("bad \xff byte")},
+                                         {"UTF-8", std::string("\x01 ok \xc3\xa9")},
+                                         {"largest", std::numeric_limits<std::uint64_t>::max()}}}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(streamed(c.document), whole(c.document)) << c.name;
