@@ -26,13 +26,48 @@ std::string head(const std::string& title) {
          "</title>\n<style>\n" + std::string(kHtmlStyle) + "</style>\n</head>\n";
 }
 
-std::string body(const std::string& data) {
-  return "<body>\n<div id=\"app\"><noscript><p class=\"noscript\">This report draws its charts "
-         "and tables with JavaScript; please allow scripts for this file.</p></noscript></div>\n"
-         "<script type=\"application/json\" id=\"marlox-data\">" +
-         data + "</script>\n<script>\n" + std::string(kHtmlScript) +
-         "</script>\n</body>\n</html>\n";
+constexpr std::string_view kBodyBeforeData =
+    "<body>\n<div id=\"app\"><noscript><p class=\"noscript\">This report draws its charts "
+    "and tables with JavaScript; please allow scripts for this file.</p></noscript></div>\n"
+    "<script type=\"application/json\" id=\"marlox-data\">";
+constexpr std::string_view kScriptBeforeCode = "</script>\n<script>\n";
+constexpr std::string_view kPageEnd = "</script>\n</body>\n</html>\n";
+
+// Hands the page to `emit` in pieces: the head, the data as it is written, the script.
+void write_page(const HtmlInputs& inputs, const DataSink& emit) {
+  emit(head(html_title(inputs.workspace)));
+  emit(kBodyBeforeData);
+  write_html_data(inputs, [&emit](std::string_view piece) { emit(script_safe_json(piece)); });
+  emit(kScriptBeforeCode);
+  emit(kHtmlScript);
+  emit(kPageEnd);
 }
+
+// Collects what is written and sends it to standard output in blocks; the first write
+// error stops further output and is kept.
+class BlockWriter {
+ public:
+  void add(std::string_view piece) {
+    buffer_ += piece;
+    if (buffer_.size() >= kBlockBytes) flush();
+  }
+
+  std::error_code finish() {
+    flush();
+    return error_;
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+
+  void flush() {
+    if (!error_) error_ = write_stdout(buffer_);
+    buffer_.clear();
+  }
+
+  std::string buffer_;
+  std::error_code error_;
+};
 
 void append_unicode_escape(std::string& out, char32_t c) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -101,16 +136,16 @@ SourceReader disk_sources(const Workspace& workspace, bool workspace_baseline) {
 }
 
 std::string html_page(const HtmlInputs& inputs) {
-  const nlohmann::ordered_json data = html_data(inputs);
-  const std::string json =
-      data.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  return head(data["title"].get<std::string>()) + body(script_safe_json(json));
+  std::string page;
+  write_page(inputs, [&page](std::string_view piece) { page += piece; });
+  return page;
 }
 
 std::error_code write_html_report(const HtmlInputs& inputs) {
-  const std::string page = html_page(inputs);
   auto lock = lock_stdout();
-  return write_stdout(page);
+  BlockWriter out;
+  write_page(inputs, [&out](std::string_view piece) { out.add(piece); });
+  return out.finish();
 }
 
 }  // namespace marlox

@@ -49,6 +49,44 @@ struct Context {
   std::vector<std::string_view> languages;        // of the findings, in first-seen order
 };
 
+// Writes one compact JSON object member by member, each value dumped on its own: the bytes
+// of dumping the whole object at once. Pieces end between values, never inside a text.
+class DataWriter {
+ public:
+  explicit DataWriter(const DataSink& emit) : emit_(emit) { emit_("{"); }
+
+  void member(std::string_view key, const Json& value) {
+    start_member(key);
+    emit_(dump(value));
+  }
+  void open_array(std::string_view key) {
+    start_member(key);
+    emit_("[");
+    elements_ = 0;
+  }
+  void element(const Json& value) {
+    if (elements_++ > 0) emit_(",");
+    emit_(dump(value));
+  }
+  void close_array() { emit_("]"); }
+  void end() { emit_("}"); }
+
+ private:
+  static std::string dump(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+
+  void start_member(std::string_view key) {
+    if (members_++ > 0) emit_(",");
+    emit_(dump(Json(key)));
+    emit_(":");
+  }
+
+  const DataSink& emit_;
+  std::size_t members_ = 0;
+  std::size_t elements_ = 0;
+};
+
 bool workspace_baseline(const Context& context) {
   return context.inputs.args.baseline.has_value();
 }
@@ -197,23 +235,17 @@ bool listed(Status status, const Context& context) {
 
 // [file, line, end line, name, score, threshold, language, domain, status, note,
 //  [[line, "+2 if (nesting 1)"], ...]]
-Json unit_rows(Context& context) {
-  Json rows = Json::array();
-  for (const Located& finding : context.inputs.findings) {
-    const Status status = status_of(finding, context);
-    if (!listed(status, context)) continue;
-    Json increments = Json::array();
-    for (const Increment& increment : finding.unit.increments) {
-      increments.push_back(Json::array({increment.line, increment_text(increment)}));
-    }
-    rows.push_back(Json::array({context.file_index.at(finding.display.str()), finding.unit.line,
-                                finding.unit.end_line, qualified_name(finding.unit),
-                                finding.unit.score, threshold_of(finding, context.inputs.workspace),
-                                index_of(context.languages, finding.unit.language), finding.domain,
-                                static_cast<int>(status), note_of(finding, status, context),
-                                std::move(increments)}));
+Json unit_row(const Located& finding, Status status, Context& context) {
+  Json increments = Json::array();
+  for (const Increment& increment : finding.unit.increments) {
+    increments.push_back(Json::array({increment.line, increment_text(increment)}));
   }
-  return rows;
+  return Json::array({context.file_index.at(finding.display.str()), finding.unit.line,
+                      finding.unit.end_line, qualified_name(finding.unit), finding.unit.score,
+                      threshold_of(finding, context.inputs.workspace),
+                      index_of(context.languages, finding.unit.language), finding.domain,
+                      static_cast<int>(status), note_of(finding, status, context),
+                      std::move(increments)});
 }
 
 // ---- Source excerpts ----
@@ -280,30 +312,31 @@ std::vector<std::pair<const Located*, Ranges>> wanted_ranges(const Context& cont
   return files;
 }
 
-// [[file, segments], ...] by file index, and how many files went without a view.
-std::pair<Json, std::size_t> sources(const Context& context) {
-  std::map<std::size_t, Json> views;
+// The files that get a view, by file index, and how many went without one. Each file is
+// read and measured here, then let go: the views are read again as they are written.
+std::pair<std::map<std::size_t, std::pair<const Located*, Ranges>>, std::size_t> choose_views(
+    const Context& context) {
+  std::map<std::size_t, std::pair<const Located*, Ranges>> chosen;
   std::size_t budget = kSourceBudget;
   std::size_t left_out = 0;
-  if (!context.inputs.read_source) return {Json::array(), 0};
-  for (const auto& [finding, ranges] : wanted_ranges(context)) {
+  if (!context.inputs.read_source) return {};
+  for (auto& [finding, ranges] : wanted_ranges(context)) {
     std::optional<std::string> text =
         budget > 0 ? context.inputs.read_source(*finding) : std::nullopt;
     if (!text) {
       ++left_out;
       continue;
     }
-    auto [segments, bytes] = excerpt(*text, merged(ranges));
+    Ranges shown = merged(std::move(ranges));
+    const std::size_t bytes = excerpt(*text, shown).second;
     if (bytes > budget) {  // a smaller file further down may still fit
       ++left_out;
       continue;
     }
     budget -= bytes;
-    views.emplace(context.file_index.at(finding->display), std::move(segments));
+    chosen.emplace(context.file_index.at(finding->display), std::pair(finding, std::move(shown)));
   }
-  Json list = Json::array();
-  for (auto& [file, segments] : views) list.push_back(Json::array({file, std::move(segments)}));
-  return {std::move(list), left_out};
+  return {std::move(chosen), left_out};
 }
 
 // ---- Hot spots ----
@@ -333,39 +366,60 @@ Json hot_spots(const Churn& churn, const std::map<std::string, FileSummary>& fil
   return object;
 }
 
-std::string title_of(const Workspace& workspace) {
+}  // namespace
+
+std::string html_title(const Workspace& workspace) {
   std::string name = path_text(workspace.root.filename());
   return name.empty() ? path_text(workspace.root) : name;
 }
 
-}  // namespace
-
-Json html_data(const HtmlInputs& inputs) {
+void write_html_data(const HtmlInputs& inputs, const DataSink& emit) {
   Context context{inputs, {}, {}};
   const std::map<std::string, FileSummary> files = summarize_files(context);
   for (const auto& [display, file] : files)
     context.file_index.emplace(display, context.file_index.size());
-  Json data = Json::object();
-  data["title"] = title_of(inputs.workspace);
-  data["version"] = MARLOX_VERSION;
-  data["all"] = inputs.args.all;
-  data["units"] = inputs.findings.size();
-  data["overview"] = overview(context);
-  data["histogram"] = histogram(context);
-  data["files"] = file_rows(files);
-  data["listed"] = unit_rows(context);
-  Json languages = Json::array();
+  DataWriter out(emit);
+  out.member("title", html_title(inputs.workspace));
+  out.member("version", MARLOX_VERSION);
+  out.member("all", inputs.args.all);
+  out.member("units", inputs.findings.size());
+  out.member("overview", overview(context));
+  out.member("histogram", histogram(context));
+  out.member("files", file_rows(files));
+  out.open_array("listed");
+  for (const Located& finding : inputs.findings) {
+    const Status status = status_of(finding, context);
+    if (listed(status, context)) out.element(unit_row(finding, status, context));
+  }
+  out.close_array();
+  Json languages = Json::array();  // in the order the listed units named them first
   for (std::string_view id : context.languages) languages.push_back(std::string(id));
-  data["languages"] = std::move(languages);
+  out.member("languages", languages);
   Json domains = Json::array();
   for (const Domain& domain : inputs.workspace.domains) domains.push_back(domain.name);
-  data["domains"] = std::move(domains);
-  auto [views, left_out] = sources(context);
-  data["sources"] = std::move(views);
-  data["sourcesLeftOut"] = left_out;
-  data["standardInput"] = !inputs.read_source;
-  data["churn"] = inputs.churn ? hot_spots(*inputs.churn, files, context) : Json();
-  return data;
+  out.member("domains", domains);
+  auto [views, left_out] = choose_views(context);
+  out.open_array("sources");
+  for (const auto& [file, view] : views) {
+    const auto& [finding, ranges] = view;
+    std::optional<std::string> text = inputs.read_source(*finding);
+    if (!text) {  // gone since it was measured
+      ++left_out;
+      continue;
+    }
+    out.element(Json::array({file, excerpt(*text, ranges).first}));
+  }
+  out.close_array();
+  out.member("sourcesLeftOut", left_out);
+  out.member("standardInput", !inputs.read_source);
+  out.member("churn", inputs.churn ? hot_spots(*inputs.churn, files, context) : Json());
+  out.end();
+}
+
+Json html_data(const HtmlInputs& inputs) {
+  std::string text;
+  write_html_data(inputs, [&text](std::string_view piece) { text += piece; });
+  return Json::parse(text);
 }
 
 }  // namespace marlox
