@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,29 +13,21 @@
 namespace marlox {
 namespace {
 
+// Units that differ in every field the records carry; the codec's own tests cover each
+// field's encoding.
 std::vector<Unit> sample_units() {
-  Unit plain;
-  plain.name = "f";
-  plain.language = "go";
-  plain.line = 1;
-  plain.end_line = 2;
-
-  Unit full;
-  full.name = "aNameLongerThanAnyInlineBuffer";
-  full.container = "Outer::Inner";
-  full.suppression = Suppression{SuppressionState::Marked, "parser table, generated"};
-  full.language = "php";
-  full.line = 70000;
-  full.end_line = 90000;
-  full.score = 4'000'000;
-  full.origin = NameOrigin::Anonymous;
-  full.increments = {Increment{70001, 3, 1, 0, IncrementKind::If, ""},
-                     Increment{70002, 5, 2, 1, IncrementKind::Loop, "for"}};
-
-  Unit empty_reason = plain;
-  empty_reason.suppression.state = SuppressionState::MarkedWithoutReason;
-  empty_reason.container = "";
-  return {plain, full, empty_reason};
+  std::vector<Unit> units(3);
+  for (std::uint32_t i = 0; i < units.size(); ++i) {
+    units[i].name = "unit" + std::to_string(i);
+    units[i].language = i == 1 ? "php" : "go";
+    units[i].line = 10 * i + 1;
+    units[i].score = i;
+  }
+  units[1].container = "Outer::Inner";
+  units[1].suppression = Suppression{SuppressionState::Marked, "parser table"};
+  units[1].increments = {Increment{11, 3, 1, 0, IncrementKind::If, ""}};
+  units[2].origin = NameOrigin::Anonymous;
+  return units;
 }
 
 TEST(PackedUnits, GiveBackEveryUnitWholeAndInOrder) {
