@@ -20,6 +20,7 @@ class Collector {
       : compiled_(compiled),
         hooks_(compiled.spec->hooks),
         source_(source),
+        holds_markers_(source.find(kSuppressionMarker) != std::string_view::npos),
         explain_(explain),
         memo_(memo) {}
 
@@ -58,7 +59,7 @@ class Collector {
     Unit unit;
     unit.name = std::string(kToplevelName);
     const std::optional<SuppressionHit> hit =
-        find_toplevel_suppression(root, used_, source_, compiled_);
+        holds_markers_ ? find_toplevel_suppression(root, used_, source_, compiled_) : std::nullopt;
     if (hit) used_.insert(hit->comment);
     unit.suppression = to_suppression(hit);
     unit.language = compiled_.spec->name;
@@ -146,6 +147,16 @@ class Collector {
     return std::nullopt;
   }
 
+  // The marker comment of the unit at `node`. A text without the marker holds none, and
+  // most hold none, so they are not searched.
+  std::optional<SuppressionHit> unit_marker(TSNode node) {
+    if (!holds_markers_) return std::nullopt;
+    const auto lookup = [this](TSNode anchor) { return known_siblings(anchor); };
+    SuppressionFinder finder(compiled_, source_, SiblingLookup(lookup));
+    hooks_.suppression_anchors(node, source_, finder);
+    return finder.hit();
+  }
+
   // Out of line: its locals would otherwise weigh on every level of the recursion.
   [[gnu::noinline]] void add_unit(TSNode node, const std::optional<std::string>& path) {
     const std::optional<TSNode> body = hooks_.unit_body(node, compiled_);
@@ -155,10 +166,8 @@ class Collector {
         node, source_,
         path ? std::optional<std::string_view>(*path) : std::optional<std::string_view>());
 
-    const auto lookup = [this](TSNode anchor) { return known_siblings(anchor); };
-    SuppressionFinder finder(compiled_, source_, SiblingLookup(lookup));
-    hooks_.suppression_anchors(node, source_, finder);
-    if (finder.hit()) used_.insert(finder.hit()->comment);
+    const std::optional<SuppressionHit> hit = unit_marker(node);
+    if (hit) used_.insert(hit->comment);
 
     std::vector<Increment> increments;
     const std::uint32_t score = score_body(node, *body, name.name, scope, increments);
@@ -167,7 +176,7 @@ class Collector {
     unit.name = name.name;
     if (name.qualifier) unit.name.append(*name.qualifier);
     unit.container = join_container(path, scope.owner);
-    unit.suppression = to_suppression(finder.hit());
+    unit.suppression = to_suppression(hit);
     unit.language = compiled_.spec->name;
     unit.line = declaration_row(node, compiled_) + 1;
     unit.end_line = last_line(node, unit.line);
@@ -273,6 +282,7 @@ class Collector {
   const CompiledLanguage& compiled_;
   const Hooks& hooks_;
   std::string_view source_;
+  bool holds_markers_;  // whether the marker text occurs anywhere in `source_`
   bool explain_;
   ScoreMemo* memo_;
   std::vector<ScoreMemo::Entry> scored_;          // for the memo, in document order

@@ -58,7 +58,8 @@ void place_paths(const std::vector<std::filesystem::path>& paths, std::vector<Ra
 bool ranks_before(const RankKey& a, const RankKey& b) {
   if (a.score != b.score) return a.score > b.score;
   if (a.path != b.path) return a.path < b.path;
-  return a.line < b.line;
+  if (a.line != b.line) return a.line < b.line;
+  return a.index < b.index;  // as given: the order is total, so the sort needs no buffer
 }
 
 // Moves the finding at `keys[k].index` to position k for every k, in place, following the
@@ -87,7 +88,7 @@ void rank(std::vector<Located>& findings) {
   }
   std::vector<RankKey> keys;
   place_paths(group_by_path(findings, keys), keys);
-  std::stable_sort(keys.begin(), keys.end(), ranks_before);
+  std::sort(keys.begin(), keys.end(), ranks_before);
   permute(findings, keys);
 }
 
