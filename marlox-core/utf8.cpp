@@ -61,6 +61,13 @@ std::size_t last_char_start(std::string_view text) {
   return at;
 }
 
+// How many bytes from `at` on are ASCII.
+std::size_t ascii_run(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+  return end - at;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -82,6 +89,13 @@ std::string lossy_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // ASCII, all of nearly every path and name, is copied a run at a time.
+    const std::size_t ascii = ascii_run(bytes, at);
+    if (ascii > 0) {
+      out.append(bytes.substr(at, ascii));
+      at += ascii;
+      continue;
+    }
     const Utf8Step decoded = decode_utf8(bytes, at);
     if (decoded.value) {
       out.append(bytes.substr(at, decoded.length));

@@ -37,6 +37,8 @@ TEST(Utf8, ValidityAndLossyConversionReplaceMaximalSubparts) {
        false, "a" + replacements(1) + "b"},      // lone continuation
       {"\xF0\x9F\x98", false, replacements(1)},  // truncated at the end
       {"\xE2\x82\xAC\xE2", false, "\xE2\x82\xAC" + replacements(1)},
+      // Runs of ASCII between other characters, as in a path.
+      {"src/\xC3\xA4/x\xFF.go", false, "src/\xC3\xA4/x" + replacements(1) + ".go"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
