@@ -2,9 +2,21 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <thread>
+
 namespace marlox::cache {
 
 namespace {
+
+// The pauses between tries for a lock, as SQLite's own busy timeout makes them.
+constexpr std::array<int, 12> kPausesMs = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+
+std::chrono::milliseconds pause_after(int tries) {
+  const auto at = std::min(static_cast<std::size_t>(tries), kPausesMs.size() - 1);
+  return std::chrono::milliseconds(kPausesMs[at]);
+}
 
 DatabaseFailure failure_of(sqlite3* connection) {
   return DatabaseFailure{sqlite3_extended_errcode(connection), sqlite3_errmsg(connection)};
@@ -15,6 +27,10 @@ DatabaseFailure failure_of(sqlite3* connection) {
 bool DatabaseFailure::damaged() const {
   const int primary = code & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool DatabaseFailure::busy() const {
+  return (code & 0xff) == SQLITE_BUSY;
 }
 
 void Statement::Finalize::operator()(sqlite3_stmt* statement) const {
@@ -64,14 +80,49 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, int 
   sqlite3* connection = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   const int code = sqlite3_open_v2(file.c_str(), &connection, flags, nullptr);
-  std::unique_ptr<Database> database(new Database(connection));
+  std::unique_ptr<Database> database(
+      new Database(connection, std::chrono::milliseconds(std::max(busy_ms, 0))));
   if (code != SQLITE_OK) {
     failure = connection ? failure_of(connection) : DatabaseFailure{code, sqlite3_errstr(code)};
     return nullptr;
   }
   sqlite3_extended_result_codes(connection, 1);
-  sqlite3_busy_timeout(connection, busy_ms);
+  sqlite3_busy_handler(connection, &Database::wait_for_lock, database.get());
   return database;
+}
+
+bool Database::retrying(FunctionRef<bool()> operation) {
+  deadline_ = Clock::now() + busy_wait_;
+  bool done = false;
+  for (int tries = 0;; ++tries) {
+    failure_ = {};
+    done = operation();
+    if (done || !failure_.busy()) break;
+    roll_back_what_is_open();
+    if (!may_wait(tries)) break;
+  }
+  deadline_.reset();
+  return done;
+}
+
+int Database::wait_for_lock(void* database, int tries) {
+  return static_cast<Database*>(database)->may_wait(tries) ? 1 : 0;
+}
+
+// Pauses before the next try for a lock, unless the wait is over.
+bool Database::may_wait(int tries) {
+  const Clock::time_point now = Clock::now();
+  if (tries == 0 && !deadline_) lock_deadline_ = now + busy_wait_;
+  const Clock::time_point until = deadline_.value_or(lock_deadline_);
+  if (now >= until) return false;
+  std::this_thread::sleep_for(std::min<Clock::duration>(pause_after(tries), until - now));
+  return true;
+}
+
+void Database::roll_back_what_is_open() {
+  if (sqlite3_get_autocommit(connection_.get()) == 0) {
+    (void)sqlite3_exec(connection_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 bool Database::execute(const char* sql) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "marlox-core/function_ref.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -19,6 +22,8 @@ struct DatabaseFailure {
 
   // The file is not a database, or not a whole one: what it held is lost.
   bool damaged() const;
+  // Another connection held a lock this one needed.
+  bool busy() const;
 };
 
 enum class Step : std::uint8_t { row, done, failed };
@@ -60,6 +65,15 @@ class Database {
   static std::unique_ptr<Database> open(const std::filesystem::path& file, int busy_ms,
                                         DatabaseFailure& failure);
 
+  // Runs `operation` (true when it succeeded) again while it fails for a lock that another
+  // connection holds, until the wait given to `open` has passed since the first try. Every
+  // wait for a lock inside it counts against that same wait. SQLite answers some conflicts
+  // at once instead of waiting, because waiting could deadlock: changing the journal mode
+  // of a file that another connection is writing, or a read transaction that must become a
+  // write. Starting over is then the only way to wait for them. A transaction that a try
+  // left open is rolled back before the next.
+  bool retrying(FunctionRef<bool()> operation);
+
   bool execute(const char* sql);
   // Nothing when `sql` cannot be prepared.
   std::optional<Statement> prepare(const char* sql);
@@ -67,13 +81,24 @@ class Database {
   const DatabaseFailure& failure() const { return failure_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Close {
     void operator()(sqlite3* connection) const;
   };
-  explicit Database(sqlite3* connection) : connection_(connection) {}
+  Database(sqlite3* connection, std::chrono::milliseconds busy_wait)
+      : connection_(connection), busy_wait_(busy_wait) {}
+
+  static int wait_for_lock(void* database, int tries);
+  bool may_wait(int tries);
+  void roll_back_what_is_open();
 
   std::unique_ptr<sqlite3, Close> connection_;
   DatabaseFailure failure_;
+  std::chrono::milliseconds busy_wait_;
+  // When the wait for a lock ends: that of the operation `retrying` runs, else that of the
+  // lock being waited for.
+  std::optional<Clock::time_point> deadline_;
+  Clock::time_point lock_deadline_;
 };
 
 }  // namespace marlox::cache

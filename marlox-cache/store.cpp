@@ -138,7 +138,7 @@ Result<std::unique_ptr<Store>> Store::open(const fs::path& directory,
 bool Store::connect(std::vector<std::string>& warnings) {
   DatabaseFailure failure;
   database_ = Database::open(file_, static_cast<int>(limits_.lock_wait.count()), failure);
-  if (database_ && prepare()) return true;
+  if (database_ && database_->retrying([this] { return prepare(); })) return true;
   fail(database_ ? database_->failure() : failure, warnings);
   return statements_ != nullptr;
 }
@@ -188,8 +188,11 @@ std::optional<std::string> Store::load(const Key& key, std::vector<std::string>&
   std::lock_guard lock(mutex_);
   if (!statements_) return std::nullopt;
   Statement& select = statements_->select;
-  select.bind_blob(1, key_bytes(key));
-  const Step step = select.step();
+  Step step = Step::failed;
+  (void)database_->retrying([&] {
+    step = select.bind_blob(1, key_bytes(key)).step();
+    return step != Step::failed;
+  });
   if (step == Step::failed) fail(database_->failure(), warnings);
   if (step != Step::row) return std::nullopt;
   const std::int64_t used = select.integer(0);
@@ -223,7 +226,8 @@ void Store::save(const Key& key, std::string_view payload) {
 }
 
 void Store::flush() {
-  if (statements_ && (!pending_.empty() || !touched_.empty()) && !write_batch()) {
+  if (statements_ && (!pending_.empty() || !touched_.empty()) &&
+      !database_->retrying([this] { return write_batch(); })) {
     fail_transaction();
   }
   written_ += pending_bytes_;
@@ -255,7 +259,9 @@ bool Store::write_batch() {
 std::vector<std::string> Store::finish() {
   std::lock_guard lock(mutex_);
   flush();
-  if (statements_ && sweep_due() && !sweep()) fail_transaction();
+  if (statements_ && sweep_due() && !database_->retrying([this] { return sweep(); })) {
+    fail_transaction();
+  }
   std::vector<std::string> warnings = std::move(late_warnings_);
   late_warnings_.clear();
   if (failure_) {
@@ -267,11 +273,23 @@ std::vector<std::string> Store::finish() {
 
 bool Store::sweep_due() {
   if (written_ > limits_.size / 8) return true;
-  auto last = database_->prepare("SELECT value FROM facts WHERE name = 'last-sweep'");
-  if (!last || last->step() != Step::row) return true;
-  const std::int64_t at = last->integer(0);
-  last->reset();
-  return seconds_now() - at > std::chrono::seconds(kSweepEvery).count();
+  const std::optional<std::int64_t> at = last_sweep();
+  return !at || seconds_now() - *at > std::chrono::seconds(kSweepEvery).count();
+}
+
+// When the last sweep ran; nothing when none has or it cannot be read.
+std::optional<std::int64_t> Store::last_sweep() {
+  std::optional<std::int64_t> at;
+  (void)database_->retrying([&] {
+    auto last = database_->prepare("SELECT value FROM facts WHERE name = 'last-sweep'");
+    const Step step = last ? last->step() : Step::failed;
+    if (step == Step::row) {
+      at = last->integer(0);
+      last->reset();
+    }
+    return step != Step::failed;
+  });
+  return at;
 }
 
 // Drops the entries not used for a while, then the least recently used over the limit.

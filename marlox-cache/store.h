@@ -77,6 +77,7 @@ class Store {
   void flush();
   bool write_batch();
   bool sweep_due();
+  std::optional<std::int64_t> last_sweep();
   bool sweep();
 
   std::filesystem::path file_;

@@ -68,6 +68,34 @@ void age(const fs::path& directory, const Key& key, std::chrono::hours by) {
                                  " WHERE key = " + blob_literal(key));
 }
 
+// Takes the write lock of the database in `directory` for a moment, again and again, until
+// asked to stop.
+void keep_writing(const fs::path& directory, const std::stop_token& stop) {
+  DatabaseFailure failure;
+  auto database = Database::open(directory / kDatabase, 10000, failure);
+  ASSERT_TRUE(database) << failure.text;
+  while (!stop.stop_requested()) {
+    if (database->execute("BEGIN IMMEDIATE")) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      (void)database->execute("COMMIT");
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
+// One run on the cache in `directory`: a shared entry and one of its own. Answers every
+// warning and error it met.
+std::vector<std::string> use_cache(const fs::path& directory, int run) {
+  std::vector<std::string> told;
+  auto opened = Store::open(directory, told);
+  if (!opened) return {opened.error().text()};
+  (void)(*opened)->load(make_key({"shared"}), told);
+  (*opened)->save(make_key({"shared"}), "same");
+  (*opened)->save(make_key({std::to_string(run)}), "own");
+  for (std::string& warning : (*opened)->finish()) told.push_back(std::move(warning));
+  return told;
+}
+
 TEST(Store, GivesBackWhatWasSavedUnderItsKeyOnly) {
   Scratch scratch;
   auto store = open_store(scratch.root / "made" / "here");
@@ -266,6 +294,43 @@ TEST(Store, RunsWritingAndReadingAtOnceNeverSeeAPartialEntry) {
     EXPECT_EQ(wrong[t], 0);
   }
   EXPECT_EQ(count_entries(scratch.root), 64);
+}
+
+// A lock held for longer than the wait still ends the store's use, at every step.
+TEST(Store, ALockHeldLongerThanTheWaitEndsItsUse) {
+  Scratch scratch;
+  const Limits brief{.lock_wait = std::chrono::milliseconds(30)};
+  DatabaseFailure failure;
+  auto holder = Database::open(scratch.root / kDatabase, 1000, failure);
+  ASSERT_TRUE(holder && holder->execute("BEGIN IMMEDIATE")) << failure.text;
+  std::vector<std::string> warnings;
+  auto opened = Store::open(scratch.root, warnings, brief);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text(), (scratch.root / kDatabase).string() + ": database is locked");
+  ASSERT_TRUE(holder->execute("COMMIT"));
+}
+
+// Runs that open a new cache at the same moment while another run keeps taking and
+// releasing its write lock, as one writing batches does, many times over: none may give the
+// cache up for a lock that is released within the wait.
+TEST(Store, RunsOpeningANewCacheWhileAnotherWritesAllUseIt) {
+  constexpr int kRounds = 20;
+  constexpr int kRuns = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    Scratch scratch;
+    std::vector<std::vector<std::string>> told(kRuns);
+    {
+      std::jthread writer([&](std::stop_token stop) { keep_writing(scratch.root, stop); });
+      std::vector<std::jthread> runs;
+      for (int run = 0; run < kRuns; ++run) {
+        runs.emplace_back([&, run] { told[run] = use_cache(scratch.root, run); });
+      }
+    }
+    for (int run = 0; run < kRuns; ++run) {
+      ASSERT_TRUE(told[run].empty()) << "round " << round << ": " << told[run].front();
+    }
+    ASSERT_EQ(count_entries(scratch.root), kRuns + 1) << "round " << round;
+  }
 }
 
 TEST(Store, AnUnusableDirectoryOrDatabaseIsAnError) {
