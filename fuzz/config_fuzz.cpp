@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 #include "marlox-engine/config.h"
 #include "marlox-engine/config_toml.h"
 #include "marlox-engine/registry.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "marlox-cache/key.h"
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
+#include "marlox-base/hash.h"
 
 namespace marlox::cache {
 
@@ -66,7 +66,7 @@ std::string hex(std::string_view bytes) {
 std::optional<std::string> executable_hash() {
   auto bytes = read_file("/proc/self/exe");
   if (!bytes) return std::nullopt;
-  return "file-" + make_key({*bytes}).hex();
+  return "file-" + hash128({*bytes}).hex();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "marlox-core/function_ref.h"
+#include "marlox-base/function_ref.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

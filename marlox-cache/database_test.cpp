@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 
 namespace marlox::cache {
 namespace {

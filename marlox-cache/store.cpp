@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "marlox-engine/files.h"
-#include "marlox-engine/finding.h"
+#include "marlox-base/files.h"
+#include "marlox-base/paths.h"
 
 namespace marlox::cache {
 

@@ -11,11 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "marlox-base/error.h"
+#include "marlox-base/hash.h"
 #include "marlox-cache/database.h"
-#include "marlox-cache/key.h"
-#include "marlox-engine/error.h"
 
 namespace marlox::cache {
+
+// The name of one cached result: the hash of everything the result depends on.
+using Key = Hash128;
 
 inline constexpr std::uint64_t kDefaultSizeLimit = std::uint64_t{256} << 20;  // 256 MiB
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 
 namespace marlox::cache {
 namespace {
@@ -89,9 +89,9 @@ std::vector<std::string> use_cache(const fs::path& directory, int run) {
   std::vector<std::string> told;
   auto opened = Store::open(directory, told);
   if (!opened) return {opened.error().text()};
-  (void)(*opened)->load(make_key({"shared"}), told);
-  (*opened)->save(make_key({"shared"}), "same");
-  (*opened)->save(make_key({std::to_string(run)}), "own");
+  (void)(*opened)->load(hash128({"shared"}), told);
+  (*opened)->save(hash128({"shared"}), "same");
+  (*opened)->save(hash128({std::to_string(run)}), "own");
   for (std::string& warning : (*opened)->finish()) told.push_back(std::move(warning));
   return told;
 }
@@ -101,14 +101,14 @@ TEST(Store, GivesBackWhatWasSavedUnderItsKeyOnly) {
   auto store = open_store(scratch.root / "made" / "here");
   ASSERT_TRUE(store);
   std::vector<std::string> warnings;
-  const Key key = make_key({"a"});
+  const Key key = hash128({"a"});
   EXPECT_EQ(store->load(key, warnings), std::nullopt);
   store->save(key, "payload");
-  store->save(make_key({"empty"}), "");
+  store->save(hash128({"empty"}), "");
   EXPECT_TRUE(store->finish().empty());
   EXPECT_EQ(store->load(key, warnings), "payload");
-  EXPECT_EQ(store->load(make_key({"empty"}), warnings), "");
-  EXPECT_EQ(store->load(make_key({"b"}), warnings), std::nullopt);
+  EXPECT_EQ(store->load(hash128({"empty"}), warnings), "");
+  EXPECT_EQ(store->load(hash128({"b"}), warnings), std::nullopt);
   // Another store on the same directory, as a later run, reads the same.
   EXPECT_EQ(open_store(scratch.root / "made" / "here")->load(key, warnings), "payload");
   EXPECT_TRUE(warnings.empty());
@@ -117,8 +117,8 @@ TEST(Store, GivesBackWhatWasSavedUnderItsKeyOnly) {
 
 TEST(Store, AnEntryThatCannotBeReadBackIsAMissWithOneWarning) {
   Scratch scratch;
-  const Key key = make_key({"k"});
-  const Key other = make_key({"other"});
+  const Key key = hash128({"k"});
+  const Key other = hash128({"other"});
   {
     auto store = open_store(scratch.root);
     store->save(key, "the payload of k");
@@ -159,7 +159,7 @@ TEST(Store, AnEntryThatCannotBeReadBackIsAMissWithOneWarning) {
 // database is made anew, and what the run writes afterwards is kept.
 TEST(Store, ADamagedOrForeignDatabaseIsToldOnceAndMadeAnew) {
   std::vector<Key> keys;
-  for (int i = 0; i < 200; ++i) keys.push_back(make_key({std::to_string(i)}));
+  for (int i = 0; i < 200; ++i) keys.push_back(hash128({std::to_string(i)}));
   const std::pair<std::string, std::function<void(const fs::path&)>> cases[] = {
       {"foreign text", [](const fs::path& file) { write_all_to(file, "not a database\n"); }},
       {"zeros", [](const fs::path& file) { write_all_to(file, std::string(8192, '\0')); }},
@@ -196,13 +196,13 @@ TEST(Store, AFailedWriteIsToldOnceAtTheEnd) {
   DatabaseFailure failure;
   auto other = Database::open(scratch.root / kDatabase, 1000, failure);
   ASSERT_TRUE(other && other->execute("BEGIN IMMEDIATE"));
-  store->save(make_key({"x"}), "one");
-  store->save(make_key({"y"}), "two");
+  store->save(hash128({"x"}), "one");
+  store->save(hash128({"y"}), "two");
   const std::vector<std::string> warnings = store->finish();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], (scratch.root / kDatabase).string() +
                              ": database is locked; results of this run are not all cached");
-  store->save(make_key({"z"}), "three");  // the store is not used again in this run
+  store->save(hash128({"z"}), "three");  // the store is not used again in this run
   EXPECT_EQ(store->finish(), warnings);
   ASSERT_TRUE(other->execute("COMMIT"));
   EXPECT_EQ(count_entries(scratch.root), 0);
@@ -216,7 +216,7 @@ TEST(Store, ASweepDropsUnusedEntriesAndTheLeastRecentlyUsedOverTheLimit) {
   {
     auto store = open_store(scratch.root);  // of the default limits, far above these
     for (int i = 0; i < 12; ++i) {
-      keys.push_back(make_key({std::to_string(i)}));
+      keys.push_back(hash128({std::to_string(i)}));
       store->save(keys.back(), kilobyte);
     }
     EXPECT_TRUE(store->finish().empty());
@@ -240,8 +240,8 @@ TEST(Store, ASweepDropsUnusedEntriesAndTheLeastRecentlyUsedOverTheLimit) {
 
 TEST(Store, ASweepIsDueOnceADayAndAUseRenewsAnEntry) {
   Scratch scratch;
-  const Key old = make_key({"old"});
-  const Key used = make_key({"used"});
+  const Key old = hash128({"old"});
+  const Key used = hash128({"used"});
   {
     auto first = open_store(scratch.root);
     first->save(old, "old");
@@ -268,7 +268,7 @@ TEST(Store, ASweepIsDueOnceADayAndAUseRenewsAnEntry) {
 TEST(Store, RunsWritingAndReadingAtOnceNeverSeeAPartialEntry) {
   Scratch scratch;
   std::vector<Key> keys;
-  for (int i = 0; i < 64; ++i) keys.push_back(make_key({std::to_string(i)}));
+  for (int i = 0; i < 64; ++i) keys.push_back(hash128({std::to_string(i)}));
   const auto payload = [](int i) {
     return std::string(1000 + i * 97, static_cast<char>('a' + i % 26));
   };

@@ -1,6 +1,6 @@
 #include "marlox-core/language.h"
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 
 namespace marlox {
 namespace {

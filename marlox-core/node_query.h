@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "marlox-core/function_ref.h"
+#include "marlox-base/function_ref.h"
 
 namespace marlox {
 

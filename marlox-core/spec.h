@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "marlox-core/function_ref.h"
+#include "marlox-base/function_ref.h"
 #include "marlox-core/language.h"
 
 namespace marlox {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "marlox-base/utf8.h"
 #include "marlox-core/collect.h"
 #include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
-#include "marlox-core/utf8.h"
 
 namespace marlox {
 namespace {

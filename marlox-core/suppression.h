@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "marlox-core/function_ref.h"
+#include "marlox-base/function_ref.h"
 #include "marlox-core/spec.h"
 #include "marlox-core/unit.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "marlox-base/function_ref.h"
 #include "marlox-core/cursor_pool.h"
 #include "marlox-core/explain.h"
-#include "marlox-core/function_ref.h"
 #include "marlox-core/spec.h"
 
 namespace marlox {

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "marlox-engine/error.h"
+#include "marlox-base/error.h"
 #include "marlox-engine/finding.h"
 
 namespace marlox {

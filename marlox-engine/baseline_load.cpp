@@ -9,9 +9,10 @@
 #include <limits>
 #include <vector>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/files.h"
+#include "marlox-base/paths.h"
+#include "marlox-base/utf8.h"
 #include "marlox-engine/baseline.h"
-#include "marlox-engine/files.h"
 
 namespace marlox {
 namespace {

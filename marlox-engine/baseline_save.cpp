@@ -6,8 +6,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "marlox-base/files.h"
+#include "marlox-base/paths.h"
 #include "marlox-engine/baseline.h"
-#include "marlox-engine/files.h"
 
 namespace marlox {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "marlox-core/scratch_testing.h"
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
+#include "marlox-base/scratch_testing.h"
 #include "marlox-engine/findings_for_test.h"
 
 namespace marlox {

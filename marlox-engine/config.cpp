@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/edit_distance.h"
+#include "marlox-base/files.h"
+#include "marlox-base/paths.h"
+#include "marlox-base/utf8.h"
 #include "marlox-engine/config_toml.h"
-#include "marlox-engine/edit_distance.h"
-#include "marlox-engine/files.h"
 #include "marlox-engine/finding.h"
 
 namespace marlox {

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "marlox-engine/error.h"
+#include "marlox-base/error.h"
 #include "marlox-engine/glob.h"
 
 namespace marlox {

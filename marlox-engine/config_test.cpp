@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "marlox-core/scratch_testing.h"
-#include "marlox-core/utf8.h"
+#include "marlox-base/scratch_testing.h"
+#include "marlox-base/utf8.h"
 
 namespace marlox {
 namespace {

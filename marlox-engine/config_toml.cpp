@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 #include "marlox-engine/config_toml_guard.h"
 
 namespace marlox {

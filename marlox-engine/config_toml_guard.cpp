@@ -5,7 +5,7 @@
 #include <optional>
 #include <set>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 
 namespace marlox {
 

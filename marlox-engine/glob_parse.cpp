@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 #include "marlox-engine/glob_program.h"
 
 namespace marlox::glob {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 #include "marlox-engine/registry_languages.h"
 
 namespace marlox {

@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
-#include "marlox-cache/codec.h"
 #include "marlox-core/descriptor.h"
 #include "marlox-core/suppression.h"
+#include "marlox-core/unit_codec.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/workspace.h"
 
@@ -135,7 +135,7 @@ class PackedUnits {
               const std::function<void(Unit&&)>& take) const;
 
  private:
-  cache::Writer out_;
+  RecordWriter out_;
   std::size_t count_ = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "marlox-engine/scan_cache.h"
 
-#include "marlox-cache/codec.h"
+#include "marlox-core/unit_codec.h"
 
 namespace marlox {
 
@@ -24,14 +24,14 @@ std::string dialect(const LanguageDescriptor& language) {
   return text;
 }
 
-void write_parse_warning(cache::Writer& out, const ParseWarning& warning) {
+void write_parse_warning(RecordWriter& out, const ParseWarning& warning) {
   out.number(warning.line);
   out.number(warning.column);
   out.number(warning.places);
   out.flag(warning.script_region);
 }
 
-std::optional<ParseWarning> read_parse_warning(cache::Reader& in) {
+std::optional<ParseWarning> read_parse_warning(RecordReader& in) {
   const auto line = in.number32();
   const auto column = in.number32();
   const auto places = in.number();
@@ -42,7 +42,7 @@ std::optional<ParseWarning> read_parse_warning(cache::Reader& in) {
 
 // Reads a count and then that many items with `read`; false as soon as one fails.
 template <class T, class Read>
-bool read_list(cache::Reader& in, std::vector<T>& into, Read read) {
+bool read_list(RecordReader& in, std::vector<T>& into, Read read) {
   const auto count = in.number();
   if (!count) return false;
   for (std::uint64_t i = 0; i < *count; ++i) {
@@ -57,15 +57,15 @@ bool read_list(cache::Reader& in, std::vector<T>& into, Read read) {
 
 cache::Key result_key(const ScanCache& cache, const PlannedFile& file, std::string_view bytes,
                       bool explain) {
-  return cache::make_key({kResultLayout, cache.identity, file.language->spec().name,
-                          dialect(*file.language), flag(file.toplevel), flag(explain),
-                          flag(file.stray_markers), flag(file.parse_warnings), bytes});
+  return hash128({kResultLayout, cache.identity, file.language->spec().name,
+                  dialect(*file.language), flag(file.toplevel), flag(explain),
+                  flag(file.stray_markers), flag(file.parse_warnings), bytes});
 }
 
 std::optional<std::string> encode_result(const FileResult& result, std::string_view display) {
   if (result.over_budget) return std::nullopt;
   const std::string prefix = std::string(display) + ": ";
-  cache::Writer out;
+  RecordWriter out;
   out.flag(result.generated);
   out.number(result.warnings.size());
   for (const std::string& warning : result.warnings) {
@@ -73,9 +73,9 @@ std::optional<std::string> encode_result(const FileResult& result, std::string_v
     out.text(std::string_view(warning).substr(prefix.size()));
   }
   out.number(result.units.size());
-  for (const Unit& unit : result.units) cache::write_unit(out, unit);
+  for (const Unit& unit : result.units) write_unit(out, unit);
   out.number(result.strays.size());
-  for (const StrayMarker& marker : result.strays) cache::write_marker(out, marker);
+  for (const StrayMarker& marker : result.strays) write_marker(out, marker);
   out.number(result.parse_warnings.size());
   for (const ParseWarning& warning : result.parse_warnings) write_parse_warning(out, warning);
   return out.take();
@@ -83,20 +83,20 @@ std::optional<std::string> encode_result(const FileResult& result, std::string_v
 
 std::optional<FileResult> decode_result(std::string_view payload, std::string_view display,
                                         std::span<const std::string_view> languages) {
-  cache::Reader in(payload);
+  RecordReader in(payload);
   FileResult result;
   const auto generated = in.flag();
   if (!generated) return std::nullopt;
   result.generated = *generated;
-  const auto read_warning = [display](cache::Reader& in) -> std::optional<std::string> {
+  const auto read_warning = [display](RecordReader& in) -> std::optional<std::string> {
     auto text = in.text();
     if (!text) return std::nullopt;
     return std::string(display) + ": " + *text;
   };
-  const auto read_unit = [languages](cache::Reader& in) { return cache::read_unit(in, languages); };
+  const auto read_record = [languages](RecordReader& in) { return read_unit(in, languages); };
   const bool read = read_list(in, result.warnings, read_warning) &&
-                    read_list(in, result.units, read_unit) &&
-                    read_list(in, result.strays, cache::read_marker) &&
+                    read_list(in, result.units, read_record) &&
+                    read_list(in, result.strays, read_marker) &&
                     read_list(in, result.parse_warnings, read_parse_warning);
   if (!read || !in.at_end()) return std::nullopt;
   return result;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "marlox-cache/key.h"
+#include "marlox-base/hash.h"
 #include "marlox-cache/store.h"
 #include "marlox-engine/scan.h"
 

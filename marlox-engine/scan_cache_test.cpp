@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lang-go/go.h"
 

@@ -6,21 +6,21 @@
 namespace marlox {
 
 void PackedUnits::add(const Unit& unit) {
-  cache::write_unit(out_, unit);
+  write_unit(out_, unit);
   ++count_;
 }
 
 void PackedUnits::seal() {
   std::string bytes = out_.take();
   bytes.shrink_to_fit();
-  out_ = cache::Writer(std::move(bytes));
+  out_ = RecordWriter(std::move(bytes));
 }
 
 void PackedUnits::unpack(std::span<const std::string_view> languages,
                          const std::function<void(Unit&&)>& take) const {
-  cache::Reader in(out_.bytes());
+  RecordReader in(out_.bytes());
   for (std::size_t i = 0; i < count_; ++i) {
-    std::optional<Unit> unit = cache::read_unit(in, languages);
+    std::optional<Unit> unit = read_unit(in, languages);
     // Only a unit of a language outside `languages` gets here: a caller's mistake.
     if (!unit) throw std::logic_error("packed units read back");
     take(std::move(*unit));

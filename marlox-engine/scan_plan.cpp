@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "marlox-base/paths.h"
 #include "marlox-engine/registry.h"
 #include "marlox-engine/scan.h"
 #include "marlox-engine/walker.h"

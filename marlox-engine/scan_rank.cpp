@@ -4,6 +4,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "marlox-base/paths.h"
 #include "marlox-engine/scan.h"
 
 namespace marlox {

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "marlox-base/files.h"
 #include "marlox-core/collect.h"
 #include "marlox-core/parse.h"
 #include "marlox-core/parse_errors.h"
 #include "marlox-core/walk.h"
-#include "marlox-engine/files.h"
 #include "marlox-engine/scan.h"
 #include "marlox-engine/scan_cache.h"
 

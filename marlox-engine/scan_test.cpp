@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/paths.h"
+#include "marlox-base/scratch_testing.h"
 #include "marlox-core/walk.h"
 #include "marlox-engine/glob.h"
 #include "marlox-lang-go/go.h"

@@ -9,7 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
+#include "marlox-base/paths.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/walker_ignore.h"
 

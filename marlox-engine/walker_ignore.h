@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
 #include "marlox-engine/glob.h"
 
 namespace marlox::walker {

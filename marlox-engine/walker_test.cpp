@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 #include "marlox-engine/walker_ignore.h"
 
 namespace marlox {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "marlox-base/paths.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/walker.h"
 #include "marlox-engine/workspace_paths.h"

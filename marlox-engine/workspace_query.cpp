@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "marlox-base/paths.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/walker.h"
 #include "marlox-engine/workspace.h"

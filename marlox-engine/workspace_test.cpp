@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 
 namespace marlox {
 namespace {

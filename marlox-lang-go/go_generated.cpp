@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 #include "marlox-lang-go/go.h"
 
 namespace marlox::go {

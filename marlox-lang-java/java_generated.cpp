@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 #include "marlox-lang-java/java.h"
 
 namespace marlox::java {

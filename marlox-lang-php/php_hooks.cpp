@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "marlox-base/utf8.h"
 #include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
 #include "marlox-core/node_query.h"
-#include "marlox-core/utf8.h"
 #include "marlox-lang-php/php.h"
 
 namespace marlox::php {

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/paths.h"
+#include "marlox-base/utf8.h"
 #include "marlox-engine/finding.h"
 
 namespace marlox {

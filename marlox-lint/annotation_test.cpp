@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 
 namespace marlox {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lint/output.h"
 

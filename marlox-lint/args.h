@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "marlox-engine/error.h"
+#include "marlox-base/error.h"
 #include "marlox-lint/annotation.h"
 
 namespace CLI {

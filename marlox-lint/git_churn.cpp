@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
 
 namespace marlox {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
 #include "marlox-lint/html_assets.h"
 #include "marlox-lint/html_report_data.h"
 #include "marlox-lint/output.h"

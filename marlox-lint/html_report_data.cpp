@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "marlox-base/paths.h"
 #include "marlox-engine/report.h"
 #include "marlox-lint/text_report.h"
 

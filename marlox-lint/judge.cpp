@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "marlox-base/paths.h"
 #include "marlox-lint/annotation.h"
 #include "marlox-lint/output.h"
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <variant>
 
+#include "marlox-base/files.h"
 #include "marlox-core/stack.h"
-#include "marlox-engine/files.h"
 #include "marlox-lint/args.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/run.h"

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "marlox-engine/files.h"
-#include "marlox-lint/quote.h"
+#include "marlox-base/files.h"
+#include "marlox-base/quote.h"
 
 namespace marlox {
 namespace {

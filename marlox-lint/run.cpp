@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "marlox-base/paths.h"
 #include "marlox-engine/baseline.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/registry.h"

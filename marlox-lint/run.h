@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "marlox-engine/error.h"
+#include "marlox-base/error.h"
 #include "marlox-lint/args.h"
 
 namespace marlox {

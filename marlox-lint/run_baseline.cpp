@@ -5,11 +5,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "marlox-base/paths.h"
+#include "marlox-base/quote.h"
 #include "marlox-engine/baseline.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lint/output.h"
-#include "marlox-lint/quote.h"
 #include "marlox-lint/run_output.h"
 
 namespace marlox {

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "marlox-base/paths.h"
 #include "marlox-core/suppression.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/report.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "marlox-engine/error.h"
+#include "marlox-base/error.h"
 #include "marlox-engine/scan.h"
 #include "marlox-lint/args.h"
 #include "marlox-lint/run_setup.h"

@@ -1,6 +1,6 @@
 #include "marlox-lint/run_output.h"
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 #include "marlox-lint/output.h"
 
 namespace marlox {

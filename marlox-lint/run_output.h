@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "marlox-engine/error.h"
+#include "marlox-base/error.h"
 
 namespace marlox {
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "marlox-base/paths.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lint/output.h"

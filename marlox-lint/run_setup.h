@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "marlox-engine/error.h"
+#include "marlox-base/error.h"
 #include "marlox-engine/workspace.h"
 #include "marlox-lint/annotation.h"
 #include "marlox-lint/args.h"

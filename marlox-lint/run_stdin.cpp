@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
+#include "marlox-base/paths.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lint/run_output.h"

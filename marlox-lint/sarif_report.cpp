@@ -4,8 +4,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "marlox-base/paths.h"
+#include "marlox-base/uri.h"
 #include "marlox-core/suppression.h"
-#include "marlox-core/uri.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lint/json_stream.h"
 #include "marlox-lint/output.h"

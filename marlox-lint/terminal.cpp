@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
 
 namespace marlox {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "marlox-base/quote.h"
 #include "marlox-engine/report.h"
 #include "marlox-lint/output.h"
-#include "marlox-lint/quote.h"
 
 namespace marlox {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "marlox-base/paths.h"
 #include "marlox-core/suppression.h"
 #include "marlox-engine/report.h"
 #include "marlox-lint/annotation.h"

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "marlox-base/paths.h"
 #include "marlox-core/collect.h"
 #include "marlox-core/parse_errors.h"
 #include "marlox-core/walk.h"

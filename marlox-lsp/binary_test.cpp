@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 #include "marlox-lsp/framing.h"
 #include "marlox-lsp/jsonrpc.h"
 

@@ -1,6 +1,6 @@
 #include "marlox-lsp/json_text.h"
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 
 namespace marlox::lsp {
 

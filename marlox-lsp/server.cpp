@@ -4,11 +4,11 @@
 #include <exception>
 #include <utility>
 
+#include "marlox-base/uri.h"
 #include "marlox-engine/registry.h"
 #include "marlox-engine/workspace_paths.h"
 #include "marlox-lsp/features.h"
 #include "marlox-lsp/json_text.h"
-#include "marlox-lsp/uri.h"
 
 namespace marlox::lsp {
 

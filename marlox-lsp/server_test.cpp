@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "marlox-core/scratch_testing.h"
-#include "marlox-lsp/uri.h"
+#include "marlox-base/scratch_testing.h"
+#include "marlox-base/uri.h"
 
 namespace marlox::lsp {
 namespace {

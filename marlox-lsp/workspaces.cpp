@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "marlox-base/paths.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/registry.h"
 

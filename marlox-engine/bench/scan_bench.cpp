@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "marlox-base/paths.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/pool.h"
 #include "marlox-engine/registry.h"

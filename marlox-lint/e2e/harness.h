@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 #include "marlox-engine/registry.h"
 
 namespace marlox::e2e {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
 
 namespace marlox::e2e {
 namespace {

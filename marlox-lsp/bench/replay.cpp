@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "marlox-base/uri.h"
 #include "marlox-lsp/framing.h"
 #include "marlox-lsp/jsonrpc.h"
 #include "marlox-lsp/position.h"
-#include "marlox-lsp/uri.h"
 
 extern char** environ;
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   std::stringstream read;
   read << in.rdbuf();
   const std::string text = read.str();
-  const std::string uri = marlox::lsp::uri_from_path(file);
+  const std::string uri = marlox::uri_from_path(file);
 
   Server server = start(argv[1]);
   server.send(marlox::lsp::request(

@@ -1,12 +1,13 @@
-#include "marlox-engine/finding.h"
+#include "marlox-base/paths.h"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "marlox-lint/quote.h"
+#include "marlox-base/quote.h"
 
 #include <gtest/gtest.h>
 

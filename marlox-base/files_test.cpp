@@ -1,4 +1,4 @@
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 
 namespace marlox {
 namespace {

@@ -1,4 +1,4 @@
-#include "marlox-engine/error.h"
+#include "marlox-base/error.h"
 
 namespace marlox {
 

@@ -1,4 +1,4 @@
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "marlox-engine/finding.h"
+#include "marlox-base/paths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "marlox-core/scratch_testing.h"
+#include "marlox-base/scratch_testing.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
-#include "marlox-cache/key.h"
+#include "marlox-base/hash.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-namespace marlox::cache {
+namespace marlox {
 
 namespace {
 
@@ -14,7 +14,7 @@ void append_hex(std::string& out, std::uint64_t value) {
 
 }  // namespace
 
-std::string Key::hex() const {
+std::string Hash128::hex() const {
   std::string out;
   out.reserve(32);
   append_hex(out, high);
@@ -22,7 +22,7 @@ std::string Key::hex() const {
   return out;
 }
 
-Key make_key(std::initializer_list<std::string_view> parts) {
+Hash128 hash128(std::initializer_list<std::string_view> parts) {
   XXH3_state_t state;
   XXH3_INITSTATE(&state);
   XXH3_128bits_reset(&state);
@@ -34,11 +34,11 @@ Key make_key(std::initializer_list<std::string_view> parts) {
     XXH3_128bits_update(&state, part.data(), part.size());
   }
   const XXH128_hash_t hash = XXH3_128bits_digest(&state);
-  return Key{hash.high64, hash.low64};
+  return Hash128{hash.high64, hash.low64};
 }
 
 std::uint64_t checksum(std::string_view bytes) {
   return XXH3_64bits(bytes.data(), bytes.size());
 }
 
-}  // namespace marlox::cache
+}  // namespace marlox

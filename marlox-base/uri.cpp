@@ -1,12 +1,14 @@
-#include "marlox-lsp/uri.h"
+#include "marlox-base/uri.h"
 
 #include <cctype>
 
-#include "marlox-core/uri.h"
-
-namespace marlox::lsp {
-
+namespace marlox {
 namespace {
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~' || c == '/';
+}
 
 constexpr std::string_view kScheme = "file://";
 
@@ -36,6 +38,21 @@ std::optional<std::string> percent_decoded(std::string_view text) {
 
 }  // namespace
 
+std::string uri_path(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const unsigned char c : path) {
+    if (unreserved(c)) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 0xF];
+    }
+  }
+  return encoded;
+}
+
 std::optional<std::filesystem::path> path_from_uri(std::string_view uri) {
   if (uri.size() < kScheme.size()) return std::nullopt;
   for (std::size_t i = 0; i < kScheme.size(); ++i) {
@@ -57,4 +74,4 @@ std::string uri_from_path(const std::filesystem::path& path) {
   return std::string(kScheme) + uri_path(path.string());
 }
 
-}  // namespace marlox::lsp
+}  // namespace marlox

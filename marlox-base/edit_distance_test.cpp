@@ -1,4 +1,4 @@
-#include "marlox-engine/edit_distance.h"
+#include "marlox-base/edit_distance.h"
 
 #include <gtest/gtest.h>
 

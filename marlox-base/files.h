@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "marlox-engine/error.h"
+#include "marlox-base/error.h"
 
 namespace marlox {
 

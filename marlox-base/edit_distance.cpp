@@ -1,10 +1,10 @@
-#include "marlox-engine/edit_distance.h"
+#include "marlox-base/edit_distance.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "marlox-core/utf8.h"
+#include "marlox-base/utf8.h"
 
 namespace marlox {
 

@@ -1,4 +1,4 @@
-#include "marlox-engine/files.h"
+#include "marlox-base/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,25 +1,25 @@
-#include "marlox-cache/codec.h"
+#include "marlox-core/unit_codec.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace marlox::cache {
+namespace marlox {
 
 namespace {
 
 template <class Enum>
-std::optional<Enum> read_enum(Reader& in, Enum last) {
+std::optional<Enum> read_enum(RecordReader& in, Enum last) {
   const auto value = in.number();
   if (!value || *value > static_cast<std::uint64_t>(last)) return std::nullopt;
   return static_cast<Enum>(*value);
 }
 
-void write_optional_text(Writer& out, const std::optional<std::string>& value) {
+void write_optional_text(RecordWriter& out, const std::optional<std::string>& value) {
   out.flag(value.has_value());
   if (value) out.text(*value);
 }
 
-std::optional<std::optional<std::string>> read_optional_text(Reader& in) {
+std::optional<std::optional<std::string>> read_optional_text(RecordReader& in) {
   const auto present = in.flag();
   if (!present) return std::nullopt;
   if (!*present) return std::optional<std::string>();
@@ -28,7 +28,7 @@ std::optional<std::optional<std::string>> read_optional_text(Reader& in) {
   return std::optional<std::string>(std::move(*value));
 }
 
-void write_increment(Writer& out, const Increment& increment) {
+void write_increment(RecordWriter& out, const Increment& increment) {
   out.number(increment.line);
   out.number(increment.column);
   out.number(increment.increment);
@@ -37,7 +37,7 @@ void write_increment(Writer& out, const Increment& increment) {
   out.text(increment.detail);
 }
 
-std::optional<Increment> read_increment(Reader& in) {
+std::optional<Increment> read_increment(RecordReader& in) {
   Increment increment;
   const auto line = in.number32();
   const auto column = in.number32();
@@ -58,70 +58,7 @@ std::optional<std::string_view> known_language(std::string_view name,
 
 }  // namespace
 
-void Writer::number(std::uint64_t value) {
-  while (value >= 0x80) {
-    bytes_ += static_cast<char>((value & 0x7f) | 0x80);
-    value >>= 7;
-  }
-  bytes_ += static_cast<char>(value);
-}
-
-void Writer::text(std::string_view value) {
-  number(value.size());
-  bytes_ += value;
-}
-
-std::optional<std::uint64_t> Reader::fail() {
-  failed_ = true;
-  bytes_ = {};
-  return std::nullopt;
-}
-
-std::optional<std::uint64_t> Reader::number() {
-  std::uint64_t value = 0;
-  for (int shift = 0; shift < 64; shift += 7) {
-    if (failed_ || bytes_.empty()) return fail();
-    const auto byte = static_cast<unsigned char>(bytes_.front());
-    bytes_.remove_prefix(1);
-    value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-    if (!(byte & 0x80)) return value;
-  }
-  return fail();
-}
-
-std::optional<std::uint32_t> Reader::number32() {
-  const auto value = number();
-  if (!value) return std::nullopt;
-  if (*value > std::numeric_limits<std::uint32_t>::max()) {
-    fail();
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(*value);
-}
-
-std::optional<std::string> Reader::text() {
-  const auto size = number();
-  if (!size) return std::nullopt;
-  if (*size > bytes_.size()) {
-    fail();
-    return std::nullopt;
-  }
-  std::string value(bytes_.substr(0, *size));
-  bytes_.remove_prefix(*size);
-  return value;
-}
-
-std::optional<bool> Reader::flag() {
-  const auto value = number();
-  if (!value) return std::nullopt;
-  if (*value > 1) {
-    fail();
-    return std::nullopt;
-  }
-  return *value == 1;
-}
-
-void write_unit(Writer& out, const Unit& unit) {
+void write_unit(RecordWriter& out, const Unit& unit) {
   out.text(unit.name);
   write_optional_text(out, unit.container);
   out.number(static_cast<std::uint64_t>(unit.suppression.state));
@@ -135,7 +72,7 @@ void write_unit(Writer& out, const Unit& unit) {
   for (const Increment& increment : unit.increments) write_increment(out, increment);
 }
 
-std::optional<Unit> read_unit(Reader& in, std::span<const std::string_view> languages) {
+std::optional<Unit> read_unit(RecordReader& in, std::span<const std::string_view> languages) {
   Unit unit;
   auto name = in.text();
   auto container = read_optional_text(in);
@@ -169,16 +106,16 @@ std::optional<Unit> read_unit(Reader& in, std::span<const std::string_view> lang
   return unit;
 }
 
-void write_marker(Writer& out, const StrayMarker& marker) {
+void write_marker(RecordWriter& out, const StrayMarker& marker) {
   out.number(marker.line);
   write_optional_text(out, marker.reason);
 }
 
-std::optional<StrayMarker> read_marker(Reader& in) {
+std::optional<StrayMarker> read_marker(RecordReader& in) {
   const auto line = in.number32();
   auto reason = read_optional_text(in);
   if (!line || !reason) return std::nullopt;
   return StrayMarker{*line, std::move(*reason)};
 }
 
-}  // namespace marlox::cache
+}  // namespace marlox
