@@ -74,6 +74,7 @@ class Document {
   Tree tree_;
   ScoreMemo memo_;
   bool stale_ = true;  // the tree has been edited but not parsed again
+  bool repaired_ = false;  // the tree is of the text with its gaps blanked
 };
 
 }  // namespace marlox::lsp
