@@ -86,7 +86,8 @@ marlox_patched_package(_python tree-sitter-python src
 marlox_grammar(tree-sitter-python "${_python}")
 marlox_grammar(tree-sitter-php "${MARLOX_NODE_MODULES}/tree-sitter-php/php")
 marlox_patched_package(_typescript tree-sitter-typescript common typescript/src tsx/src
-  PATCHES ${CMAKE_SOURCE_DIR}/marlox-lang-ts/patches/scanner-type-member-angle.patch)
+  PATCHES ${CMAKE_SOURCE_DIR}/marlox-lang-ts/patches/scanner-type-member-angle.patch
+          ${CMAKE_SOURCE_DIR}/marlox-lang-ts/patches/scanner-type-member-in.patch)
 marlox_grammar(tree-sitter-typescript "${_typescript}/typescript")
 marlox_grammar(tree-sitter-tsx "${_typescript}/tsx")
 marlox_grammar(tree-sitter-html "${MARLOX_NODE_MODULES}/tree-sitter-html")

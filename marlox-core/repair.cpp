@@ -9,7 +9,9 @@
 namespace marlox {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // Letters, digits, `_`, `$` and every byte of a multi-byte UTF-8 character.
 bool is_word_byte(char c) {
@@ -69,15 +71,26 @@ void item_modifiers(const RepairGap& gap, std::string_view source, std::uint32_t
   }
 }
 
+// Items start after the node's opening token and after each "," among its children; the
+// comments that follow either are stepped over.
 void list_item_modifiers(TSNode node, const RepairGap& gap, std::string_view source,
                          std::vector<Blank>& blanks) {
   const std::uint32_t count = ts_node_child_count(node);
-  for (std::uint32_t i = 0; i + 1 < count; ++i) {
+  bool at_item_start = false;
+  std::uint32_t item_start = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
     const TSNode child = ts_node_child(node, i);
     const bool opens = i == 0 && !ts_node_is_named(child);
     const bool separates =
         !ts_node_is_named(child) && std::string_view(ts_node_type(child)) == ",";
-    if (opens || separates) item_modifiers(gap, source, ts_node_end_byte(child), blanks);
+    const bool comment = ts_node_is_extra(child) && !ts_node_is_error(child);
+    if (opens || separates || (at_item_start && comment)) {
+      at_item_start = true;
+      item_start = ts_node_end_byte(child);
+    } else if (at_item_start) {
+      item_modifiers(gap, source, item_start, blanks);
+      at_item_start = false;
+    }
   }
 }
 
@@ -154,8 +167,8 @@ std::size_t error_places(const TSTree* tree) {
 
 }  // namespace
 
-std::vector<Blank> find_gaps(TSNode root, std::string_view source,
-                             const CompiledLanguage& compiled, bool with_errors) {
+std::vector<Blank> find_gaps(TSNode root, std::string_view source, const CompiledLanguage& compiled,
+                             bool with_errors) {
   std::vector<Blank> blanks;
   const std::vector<std::size_t> wanted = wanted_gaps(compiled, source, with_errors);
   if (wanted.empty()) return blanks;

@@ -22,8 +22,8 @@ struct Blank {
 // The tokens of the language's repair gaps (`LanguageSpec::gaps`) in the tree below `root`,
 // in document order. `with_errors` says whether the tree holds an error: without one, only
 // the gaps whose silent hint occurs in `source` are looked for.
-std::vector<Blank> find_gaps(TSNode root, std::string_view source,
-                             const CompiledLanguage& compiled, bool with_errors);
+std::vector<Blank> find_gaps(TSNode root, std::string_view source, const CompiledLanguage& compiled,
+                             bool with_errors);
 
 // `source` with every byte of the blanks but line breaks turned into a space: the same
 // length, so every line, column and byte offset stays where it was.

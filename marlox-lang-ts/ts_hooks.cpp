@@ -81,8 +81,8 @@ constexpr std::initializer_list<Kind> kBindings = {
     Kind("public_field_definition"), Kind("export_statement")};
 
 // The links of a postfix chain, each holding the rest of the chain as its first child.
-constexpr std::initializer_list<Kind> kChain = {
-    Kind("member_expression"), Kind("call_expression"), Kind("subscript_expression")};
+constexpr std::initializer_list<Kind> kChain = {Kind("member_expression"), Kind("call_expression"),
+                                                Kind("subscript_expression")};
 
 // Expressions that only wrap a value and hand its binding through.
 constexpr std::initializer_list<Kind> kWrappers = {

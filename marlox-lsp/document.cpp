@@ -1,11 +1,11 @@
 #include "marlox-lsp/document.h"
 
-#include "marlox-core/repair.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <utility>
+
+#include "marlox-core/repair.h"
 
 namespace marlox::lsp {
 
