@@ -81,8 +81,7 @@ void list_item_modifiers(TSNode node, const RepairGap& gap, std::string_view sou
   for (std::uint32_t i = 0; i < count; ++i) {
     const TSNode child = ts_node_child(node, i);
     const bool opens = i == 0 && !ts_node_is_named(child);
-    const bool separates =
-        !ts_node_is_named(child) && std::string_view(ts_node_type(child)) == ",";
+    const bool separates = !ts_node_is_named(child) && std::string_view(ts_node_type(child)) == ",";
     const bool comment = ts_node_is_extra(child) && !ts_node_is_error(child);
     if (opens || separates || (at_item_start && comment)) {
       at_item_start = true;
