@@ -1,5 +1,7 @@
 # The tree-sitter runtime and the grammars come as C sources from the pinned
-# npm packages in node_modules (scripts/setup.sh runs `npm ci`). Each becomes a
+# npm packages in node_modules (scripts/setup.sh runs `npm ci`). A few hand-written
+# external scanners carry small fixes, each a patch file in its language's folder
+# (`patches/`) applied to a copy in the build directory. Each becomes a
 # static library, compiled optimised and without warnings: it is generated code.
 # Builds of another type still optimise it (-O2); a Release build gives it its own flags
 # (-O3, and those of cmake/release.cmake).
@@ -33,10 +35,59 @@ function(marlox_grammar target dir)
   set_target_properties(${target} PROPERTIES C_STANDARD 11 POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# marlox_patched_package(<out var> <package> <subdirectory>... PATCHES <patch file>...)
+# Copies the named subdirectories of an npm package into the build directory and applies
+# the patches (`patch -p1`, relative to the package's root) to the copy; node_modules stays
+# as npm installed it. The copy is made again whenever a patch or the package's version
+# changes, so the grammars are built once per build directory and patch. Sets <out var> to
+# the copy's root.
+function(marlox_patched_package out package)
+  cmake_parse_arguments(ARG "" "" "PATCHES" ${ARGN})
+  set(_source "${MARLOX_NODE_MODULES}/${package}")
+  set(_copy "${CMAKE_BINARY_DIR}/patched-grammars/${package}")
+  set(_identity "${_source}/package.json")
+  foreach(_patch IN LISTS ARG_PATCHES)
+    list(APPEND _identity "${_patch}")
+  endforeach()
+  set(_hashes "")
+  foreach(_file IN LISTS _identity)
+    file(SHA256 "${_file}" _hash)
+    string(APPEND _hashes "${_hash}\n")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_identity})
+  set(_stamp "${_copy}/.marlox-patched")
+  if(EXISTS "${_stamp}")
+    file(READ "${_stamp}" _old)
+  else()
+    set(_old "")
+  endif()
+  if(NOT _old STREQUAL _hashes)
+    file(REMOVE_RECURSE "${_copy}")
+    foreach(_subdirectory IN LISTS ARG_UNPARSED_ARGUMENTS)
+      get_filename_component(_parent "${_copy}/${_subdirectory}" DIRECTORY)
+      file(COPY "${_source}/${_subdirectory}" DESTINATION "${_parent}")
+    endforeach()
+    foreach(_patch IN LISTS ARG_PATCHES)
+      execute_process(COMMAND patch -p1 --forward --batch --quiet -i "${_patch}"
+                      WORKING_DIRECTORY "${_copy}" RESULT_VARIABLE _failed)
+      if(_failed)
+        message(FATAL_ERROR "${_patch} does not apply to ${package} in ${MARLOX_NODE_MODULES}")
+      endif()
+    endforeach()
+    file(WRITE "${_stamp}" "${_hashes}")
+  endif()
+  set(${out} "${_copy}" PARENT_SCOPE)
+endfunction()
+
 marlox_grammar(tree-sitter-go "${MARLOX_NODE_MODULES}/tree-sitter-go")
 marlox_grammar(tree-sitter-java "${MARLOX_NODE_MODULES}/tree-sitter-java")
-marlox_grammar(tree-sitter-python "${MARLOX_NODE_MODULES}/tree-sitter-python")
+marlox_patched_package(_python tree-sitter-python src
+  PATCHES ${CMAKE_SOURCE_DIR}/marlox-lang-python/patches/scanner-bracket-indent.patch)
+marlox_grammar(tree-sitter-python "${_python}")
 marlox_grammar(tree-sitter-php "${MARLOX_NODE_MODULES}/tree-sitter-php/php")
-marlox_grammar(tree-sitter-typescript "${MARLOX_NODE_MODULES}/tree-sitter-typescript/typescript")
-marlox_grammar(tree-sitter-tsx "${MARLOX_NODE_MODULES}/tree-sitter-typescript/tsx")
+marlox_patched_package(_typescript tree-sitter-typescript common typescript/src tsx/src
+  PATCHES ${CMAKE_SOURCE_DIR}/marlox-lang-ts/patches/scanner-type-member-angle.patch
+          ${CMAKE_SOURCE_DIR}/marlox-lang-ts/patches/scanner-type-member-in.patch)
+marlox_grammar(tree-sitter-typescript "${_typescript}/typescript")
+marlox_grammar(tree-sitter-tsx "${_typescript}/tsx")
 marlox_grammar(tree-sitter-html "${MARLOX_NODE_MODULES}/tree-sitter-html")

@@ -36,4 +36,8 @@ bool Hooks::is_control_header(TSNode, TSNode) const {
   return false;
 }
 
+std::optional<TSNode> Hooks::misbound_logical(TSNode) const {
+  return std::nullopt;
+}
+
 }  // namespace marlox

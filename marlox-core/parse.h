@@ -30,6 +30,7 @@ enum class ParseEnd {
 struct Parsed {
   Tree tree;
   ParseEnd end = ParseEnd::NoTree;
+  bool repaired = false;  // the tree is of a text with blanked gaps (marlox-core/repair.h)
 };
 
 // Parses `source` as UTF-8 within the parser's included ranges, stopping the parser once

@@ -93,6 +93,13 @@ class Compiler {
     return ids;
   }
 
+  std::vector<TSSymbol> gap_kinds() {
+    std::vector<TSSymbol> ids;
+    ids.reserve(spec_.gaps.size());
+    for (const RepairGap& gap : spec_.gaps) ids.push_back(find_kind(gap.kind).value_or(0));
+    return ids;
+  }
+
   std::vector<KindInfo> take_kinds() { return std::move(kinds_); }
 
   SpecErrors& errors() {
@@ -147,6 +154,7 @@ CompiledLanguage& CompiledLanguage::operator=(CompiledLanguage&& other) noexcept
   operator_field = other.operator_field;
   hook_kinds = std::move(other.hook_kinds);
   hook_fields = std::move(other.hook_fields);
+  gap_kinds = std::move(other.gap_kinds);
   return *this;
 }
 
@@ -188,6 +196,7 @@ std::variant<CompiledLanguage, SpecErrors> compile(const LanguageSpec& spec,
   const HookNames hook_names = spec.hooks.names();
   compiled.hook_kinds = compiler.hook_kinds(hook_names);
   compiled.hook_fields = compiler.hook_fields(hook_names);
+  compiled.gap_kinds = compiler.gap_kinds();
 
   if (compiler.failed()) {
     ts_language_delete(language);

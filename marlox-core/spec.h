@@ -50,6 +50,33 @@ consteval std::uint16_t declared_index(NameList names, std::string_view name) {
   throw "the name is not declared in the hooks table";
 }
 
+// Which tokens of its node a repair gap blanks.
+enum class GapPlace : std::uint8_t {
+  // The leading `words` of each item of a bracketed list: the items start after the node's
+  // first token and after each of its "," tokens. A run of such words is blanked whole when
+  // a name (a word outside `words` and `not_names`) follows it; else all but its last word,
+  // which is then the item's own name.
+  ItemModifiers,
+  // The one word of `words` right after the node's first token, when `next` follows it.
+  SecondWord,
+  // The whole node, when `next` follows it and the node itself reads cleanly.
+  WholeNode,
+};
+
+// Valid syntax that the generated parse tables lack, at a place the tree proves: tokens that
+// carry no control flow, so that blanking them with spaces leaves code the grammar reads
+// with the same units and scores (and every line, column and byte offset in place).
+struct RepairGap {
+  std::string_view kind;  // the node kind whose tokens are blanked
+  GapPlace place;
+  NameList words = {};
+  NameList not_names = {};
+  std::string_view next = {};  // what must follow, after spaces (SecondWord, WholeNode)
+  // A text that a file must contain for this gap to be looked for in a tree without
+  // errors: the grammar misreads it without an error. Empty: only trees with errors.
+  std::string_view silent_hint = {};
+};
+
 // A language's static, declarative table of node kinds and field names. One constant
 // per language; compiled against the linked grammar on first use.
 struct LanguageSpec {
@@ -81,6 +108,7 @@ struct LanguageSpec {
   std::optional<std::string_view> else_body_field;
   const Hooks& hooks;
   NameList optional_kinds;
+  std::span<const RepairGap> gaps = {};  // read by `parse_repaired` (marlox-core/repair.h)
 };
 
 // A spec resolved against a grammar: classifying a node is one array read.
@@ -100,6 +128,7 @@ struct CompiledLanguage {
   TSFieldId operator_field = 0;
   std::vector<TSSymbol> hook_kinds;    // the hooks' kinds, then tokens, in declared order
   std::vector<TSFieldId> hook_fields;  // the hooks' fields in declared order
+  std::vector<TSSymbol> gap_kinds;     // the kind of each of `spec->gaps`
 
   CompiledLanguage() = default;
   CompiledLanguage(const CompiledLanguage&) = delete;
@@ -261,6 +290,11 @@ class Hooks {
   virtual std::optional<TSNode> unit_body(TSNode unit, const CompiledLanguage& compiled) const;
   virtual bool call_reaches_unit(TSNode call, TSNode unit, std::string_view source) const;
   virtual bool is_control_header(TSNode control, TSNode child) const;
+  // The boolean expression that the grammar wrongly binds inside `operand`'s postfix chain:
+  // a postfix operator that binds tighter than any binary one, read over the whole binary
+  // expression before it (`a && b!.c` read as `(a && b)!.c`). Its operators belong to the
+  // sequence around `operand`, the chain to its last operand. Nothing by default.
+  virtual std::optional<TSNode> misbound_logical(TSNode operand) const;
 };
 
 }  // namespace marlox

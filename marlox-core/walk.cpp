@@ -83,10 +83,19 @@ struct LogicalOperator {
   TSNode node;
 };
 
+// An operand of a boolean sequence. When the grammar bound a postfix chain over a boolean
+// expression before it (`Hooks::misbound_logical`), `misbound` is that expression, whose
+// operators the sequence took, and `last` its last operand, which the chain really holds.
+struct Operand {
+  TSNode node;
+  TSNode misbound{};
+  TSNode last{};
+};
+
 // A boolean expression laid out flat: operators and operands in source order.
 struct LogicalSequence {
   std::vector<LogicalOperator> operators;
-  std::vector<TSNode> operands;
+  std::vector<Operand> operands;
 };
 
 TSNode unwrap_grouping(TSNode node, const CompiledLanguage& compiled) {
@@ -101,6 +110,9 @@ TSNode unwrap_grouping(TSNode node, const CompiledLanguage& compiled) {
 void flatten_logical(TSNode node, std::string_view op, const WalkContext& context,
                      LogicalSequence& sequence);
 
+void flatten_misbound(TSNode operand, TSNode misbound, const WalkContext& context,
+                      LogicalSequence& sequence);
+
 void flatten_operand(std::optional<TSNode> operand, const WalkContext& context,
                      LogicalSequence& sequence) {
   if (!operand) return;
@@ -109,9 +121,30 @@ void flatten_operand(std::optional<TSNode> operand, const WalkContext& context,
   const TSNode unwrapped = unwrap_grouping(*operand, context.compiled);
   if (const auto op = logical_operator(unwrapped, context.compiled, context.source)) {
     flatten_logical(unwrapped, *op, context, sequence);
-  } else {
-    sequence.operands.push_back(unwrapped);
+    return;
   }
+  const auto misbound = context.compiled.spec->hooks.misbound_logical(unwrapped);
+  if (misbound && logical_operator(*misbound, context.compiled, context.source)) {
+    flatten_misbound(unwrapped, *misbound, context, sequence);
+  } else {
+    sequence.operands.push_back(Operand{unwrapped});
+  }
+}
+
+// The operators of `misbound` and of the boolean expressions on its right join the sequence;
+// the chain `operand` holds the last operand among them.
+void flatten_misbound(TSNode operand, TSNode misbound, const WalkContext& context,
+                      LogicalSequence& sequence) {
+  TSNode last = misbound;
+  while (const auto op = logical_operator(last, context.compiled, context.source)) {
+    flatten_operand(child_by_field(last, context.compiled.left_field), context, sequence);
+    sequence.operators.push_back(
+        LogicalOperator{*op, ts_node_child_by_field_id(last, context.compiled.operator_field)});
+    const std::optional<TSNode> right = child_by_field(last, context.compiled.right_field);
+    if (!right) return;
+    last = *right;
+  }
+  sequence.operands.push_back(Operand{operand, misbound, last});
 }
 
 void flatten_logical(TSNode node, std::string_view op, const WalkContext& context,
@@ -132,6 +165,9 @@ void add_operator_runs(const std::vector<LogicalOperator>& operators, const Walk
   }
 }
 
+void walk_chain(const Operand& operand, std::uint32_t nesting, const WalkContext& context,
+                std::uint32_t& score);
+
 // The handlers below stay out of line so that the frame of the recursive `walk` stays
 // small: a deeply nested file recurses through it once per level.
 [[gnu::noinline]] void walk_logical(TSNode node, std::string_view op, std::uint32_t nesting,
@@ -139,7 +175,13 @@ void add_operator_runs(const std::vector<LogicalOperator>& operators, const Walk
   LogicalSequence sequence;
   flatten_logical(node, op, context, sequence);
   add_operator_runs(sequence.operators, context, score);
-  for (const TSNode operand : sequence.operands) walk(operand, nesting, context, score);
+  for (const Operand& operand : sequence.operands) {
+    if (ts_node_is_null(operand.misbound)) {
+      walk(operand.node, nesting, context, score);
+    } else {
+      walk_chain(operand, nesting, context, score);
+    }
+  }
 }
 
 // The callee's name node when `call` is a call of the unit itself.
@@ -167,6 +209,37 @@ std::optional<TSNode> recursive_callee(TSNode call, const WalkContext& context) 
                                        std::uint32_t& score) {
   if (const auto callee = recursive_callee(call, context)) {
     add(1, IncrementKind::Recursion, *callee, 0, context, score, context.unit_name);
+  }
+}
+
+// Walks a chain whose misbound boolean expression the sequence took apart, in source order:
+// in place of that expression only its last operand, which the chain holds, then each link
+// from the innermost out, as `walk` would.
+[[gnu::noinline]] void walk_chain(const Operand& operand, std::uint32_t nesting,
+                                  const WalkContext& context, std::uint32_t& score) {
+  struct Link {
+    TSNode node;
+    TSNode inner;  // the child that holds the rest of the chain
+  };
+  std::vector<Link> links;
+  for (TSNode node = operand.node; !ts_node_eq(node, operand.misbound);) {
+    const TSNode inner = ts_node_child_with_descendant(node, operand.misbound);
+    if (ts_node_is_null(inner)) return;
+    links.push_back(Link{node, inner});
+    node = inner;
+  }
+  const DepthStep step(context.depth);
+  if (!step.entered()) return;
+  walk(operand.last, nesting, context, score);
+  for (auto link = links.rbegin(); link != links.rend(); ++link) {
+    if (context.compiled.kind(link->node).role == Role::Call) {
+      score_recursion(link->node, context, score);
+    }
+    const std::uint32_t count = ts_node_named_child_count(link->node);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const TSNode child = ts_node_named_child(link->node, i);
+      if (!ts_node_eq(child, link->inner)) walk(child, nesting, context, score);
+    }
   }
 }
 

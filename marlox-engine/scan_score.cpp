@@ -10,6 +10,7 @@
 #include "marlox-core/collect.h"
 #include "marlox-core/parse.h"
 #include "marlox-core/parse_errors.h"
+#include "marlox-core/repair.h"
 #include "marlox-core/walk.h"
 #include "marlox-engine/scan.h"
 #include "marlox-engine/scan_cache.h"
@@ -61,7 +62,7 @@ std::vector<Unit> parse_and_analyze(TSParser* parser, std::string_view source,
                                      static_cast<std::uint32_t>(ranges.size()))) {
     return {};
   }
-  const Parsed parsed = parse_within_budget(parser, source);
+  const Parsed parsed = parse_repaired_within_budget(parser, source, compiled);
   if (parsed.end == ParseEnd::OverBudget) notes.limits.over_budget = true;
   if (!parsed.tree) return {};
   note_parse_errors(parsed.tree.get(), !ranges.empty(), notes);

@@ -15,10 +15,11 @@ namespace {
 
 // The node kinds and field names these hooks ask about, resolved when the
 // language is compiled.
-constexpr std::array<std::string_view, 24> kKinds = {"arguments",
+constexpr std::array<std::string_view, 26> kKinds = {"arguments",
                                                      "arrow_function",
                                                      "as_expression",
                                                      "assignment_expression",
+                                                     "binary_expression",
                                                      "call_expression",
                                                      "class_static_block",
                                                      "export_statement",
@@ -36,6 +37,7 @@ constexpr std::array<std::string_view, 24> kKinds = {"arguments",
                                                      "parenthesized_expression",
                                                      "public_field_definition",
                                                      "satisfies_expression",
+                                                     "subscript_expression",
                                                      "type_assertion",
                                                      "variable_declaration",
                                                      "variable_declarator"};
@@ -77,6 +79,10 @@ bool is_function_like_argument(TSNode argument) {
 constexpr std::initializer_list<Kind> kBindings = {
     Kind("pair"), Kind("variable_declarator"), Kind("assignment_expression"),
     Kind("public_field_definition"), Kind("export_statement")};
+
+// The links of a postfix chain, each holding the rest of the chain as its first child.
+constexpr std::initializer_list<Kind> kChain = {Kind("member_expression"), Kind("call_expression"),
+                                                Kind("subscript_expression")};
 
 // Expressions that only wrap a value and hand its binding through.
 constexpr std::initializer_list<Kind> kWrappers = {
@@ -265,6 +271,24 @@ void TsHooks::suppression_anchors(TSNode unit, std::string_view source,
 
 std::optional<std::string> assignment_context_name(TSNode node, std::string_view source) {
   return context_name(Ancestors(node), node, source);
+}
+
+// The grammar reads the non-null `!` over a whole binary expression before it: `a && b!.c`
+// as `(a && b)!.c`. TypeScript binds it to `b`, as any postfix operator, so a non-null
+// expression whose operand is an unparenthesised binary expression is always such a misreading.
+// The operand's chain of members, calls and subscripts is followed down to it.
+std::optional<TSNode> TsHooks::misbound_logical(TSNode operand) const {
+  TSNode node = operand;
+  for (;;) {
+    if (is(node, Kind("non_null_expression"))) {
+      const TSNode inner = ts_node_named_child(node, 0);
+      if (is(inner, Kind("binary_expression"))) return inner;
+    } else if (!is_any(node, kChain)) {
+      return std::nullopt;
+    }
+    if (ts_node_child_count(node) == 0) return std::nullopt;
+    node = ts_node_child(node, 0);
+  }
 }
 
 }  // namespace marlox::ts

@@ -23,6 +23,7 @@ class TsHooks final : public Hooks {
                                             std::string_view source) const override;
   void suppression_anchors(TSNode unit, std::string_view source,
                            FunctionRef<void(TSNode)> visit) const override;
+  std::optional<TSNode> misbound_logical(TSNode operand) const override;
 };
 
 extern const TsHooks HOOKS;

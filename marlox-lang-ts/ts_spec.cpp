@@ -33,6 +33,25 @@ constexpr std::array<std::string_view, 1> kDecorations = {"decorator"};
 constexpr std::array<std::string_view, 1> kPreamble = {"hash_bang_line"};
 // The TSX grammar lacks the cast `<T>x` that the hooks look through in TypeScript.
 constexpr std::array<std::string_view, 1> kOptional = {"type_assertion"};
+// Valid TypeScript that the generated parse tables lack. Each row blanks tokens that carry
+// no control flow, where the tree proves their context (see RepairGap).
+constexpr std::array<std::string_view, 2> kVariance = {"in", "out"};
+constexpr std::array<std::string_view, 1> kConstraint = {"extends"};
+constexpr std::array<std::string_view, 1> kTypeKeyword = {"type"};
+constexpr std::array<RepairGap, 3> kGaps = {{
+    // Variance annotations: `interface Cache<in out K, out V>`, `type Eq<in A> = ...`.
+    // `<out>` and `<out extends X>` name a parameter `out`.
+    {.kind = "type_parameters",
+     .place = GapPlace::ItemModifiers,
+     .words = kVariance,
+     .not_names = kConstraint},
+    // A type-only re-export of a whole module: `export type * from "./x"`,
+    // `export type * as ns from "./y"`.
+    {.kind = "export_statement", .place = GapPlace::SecondWord, .words = kTypeKeyword, .next = "*"},
+    // The type arguments of a tagged template: sql<{ id: string }>`SELECT ...`. Without an
+    // error the grammar may end an arrow function's body before the template.
+    {.kind = "type_arguments", .place = GapPlace::WholeNode, .next = "`", .silent_hint = ">`"},
+}};
 constexpr std::array<std::string_view, 6> kHeaderFields = {"condition", "value", "initializer",
                                                            "increment", "left",  "right"};
 
@@ -69,6 +88,7 @@ constinit const LanguageSpec SPEC{
     .else_body_field = std::nullopt,
     .hooks = HOOKS,
     .optional_kinds = kOptional,
+    .gaps = kGaps,
 };
 
 }  // namespace marlox::ts

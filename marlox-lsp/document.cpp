@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "marlox-core/repair.h"
+
 namespace marlox::lsp {
 
 namespace {
@@ -80,8 +82,18 @@ const TSTree* Document::tree(TSParser* parser) {
     return nullptr;
   }
   ts_parser_set_included_ranges(parser, nullptr, 0);
-  Parsed parsed = reparse_within(parser, tree_.get(), text_, parse_budget(text_.size()));
-  forget_changed(parsed.tree.get());
+  const auto budget = parse_budget(text_.size());
+  // A repaired tree was read from a blanked text, so it is no base for reading edits of the
+  // real one.
+  const TSTree* old = repaired_ ? nullptr : tree_.get();
+  Parsed parsed = repair_parsed(parser, reparse_within(parser, old, text_, budget), text_,
+                                language_->compiled(), budget);
+  if (repaired_ || parsed.repaired) {
+    memo_.clear();
+  } else {
+    forget_changed(parsed.tree.get());
+  }
+  repaired_ = parsed.repaired;
   tree_ = std::move(parsed.tree);
   return tree_.get();
 }

@@ -73,7 +73,8 @@ class Document {
   bool whole_text_;
   Tree tree_;
   ScoreMemo memo_;
-  bool stale_ = true;  // the tree has been edited but not parsed again
+  bool stale_ = true;      // the tree has been edited but not parsed again
+  bool repaired_ = false;  // the tree is of the text with its gaps blanked
 };
 
 }  // namespace marlox::lsp

@@ -3,17 +3,8 @@
 # grammars over the same files (see marlox-engine/bench/scan_bench.cpp).
 # Usage: scripts/bench.sh [CORPUS] [repetitions [workers [explain]]]   (MARLOX_BUILD_DIR picks
 # the build directory; "explain" scans as --explain does, recording every increment)
-#   CORPUS: go (default): the Go standard library (Debian's golang-1.19-src) without its
-#   testdata directories; php: the PHP libraries Debian's php-* packages install under
-#   /usr/share/php (Symfony, Laravel/Illuminate, Doctrine, Guzzle, ...); typescript: the .ts
-#   sources of pinned npm packages that ship them (rxjs, effect, mobx, immer, Redux Toolkit,
-#   TanStack Query and Table, tRPC); javascript: the scripts of pinned lodash, webpack, eslint
-#   and three, minified ones left out; vue: the single-file components of pinned PrimeVue,
-#   Nuxt UI, VitePress, Slidev's client, vue-good-table-next and vue-multiselect.
-#   python: the standard library of the machine's python3 (without site-packages) and
-#   Django from Debian's python3-django.
-#   java: the java.base module of the JDK's sources (Debian's openjdk-17-source).
-#   Each corpus is prepared once into bench-corpus-CORPUS/.
+#   CORPUS: go (default), php, typescript, typescript-wide, javascript, vue, python or java, each
+#   prepared once by scripts/corpus.sh, which says what each holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,108 +17,8 @@ repetitions=${1:-3}
 shift $(($# > 0 ? 1 : 0))
 build_dir=${MARLOX_BUILD_DIR:-build}
 
-# Copies the files matching the find expression after the source directory, keeping their
-# relative paths.
-copy_tree() {
-  local source_dir=$1 target=$2
-  shift 2
-  (cd "$source_dir" && find . "$@" -print0 | xargs -0 cp --parents -t "$target")
-}
-
-# Only the Go files count, and testdata holds deliberately odd inputs, not library code.
-prepare_go() {
-  local source_dir
-  source_dir=$(scripts/go-src.sh)
-  copy_tree "$source_dir" "$1" -name testdata -prune -o -type f -name '*.go'
-}
-
-# Library code as Debian installs it; the packages must be installed beforehand.
-prepare_php() {
-  if ! [ -d /usr/share/php ]; then
-    echo "bench: /usr/share/php is missing; install Debian's php-* library packages" >&2
-    exit 2
-  fi
-  copy_tree /usr/share/php "$1" -type f \( -name '*.php' -o -name '*.phtml' \)
-}
-
-# Fetches pinned npm packages with `npm pack` (their scripts never run) and unpacks each
-# into a directory of its own under the scratch directory.
-unpack_npm() {
-  local scratch=$1
-  shift
-  (
-    cd "$scratch"
-    for package in "$@"; do npm pack --ignore-scripts --silent "$package" >/dev/null; done
-    for tarball in *.tgz; do
-      mkdir "${tarball%.tgz}"
-      tar xzf "$tarball" -C "${tarball%.tgz}"
-      rm "$tarball"
-    done
-  )
-}
-
-# Declaration files are not scored, so only sources count.
-prepare_typescript() {
-  local scratch
-  scratch=$(mktemp -d)
-  unpack_npm "$scratch" rxjs@7.8.1 effect@3.10.0 mobx@6.13.5 immer@10.1.1 @reduxjs/toolkit@2.3.0 \
-    @tanstack/query-core@5.59.0 @tanstack/table-core@8.20.5 @trpc/server@10.45.2
-  copy_tree "$scratch" "$1" -type f -name '*.ts' ! -name '*.d.ts'
-  rm -rf "$scratch"
-}
-
-# Minified scripts are not scored, so they are left out.
-prepare_javascript() {
-  local scratch
-  scratch=$(mktemp -d)
-  unpack_npm "$scratch" lodash@4.17.21 webpack@5.95.0 eslint@9.13.0 three@0.169.0
-  copy_tree "$scratch" "$1" -type f \( -name '*.js' -o -name '*.mjs' -o -name '*.cjs' \) \
-    ! -name '*.min.js' ! -name '*.min.mjs' ! -name '*.min.cjs'
-  rm -rf "$scratch"
-}
-
-# Python sources only: compiled caches and installed third-party packages are left out.
-prepare_python() {
-  local stdlib django=/usr/lib/python3/dist-packages/django
-  stdlib=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["stdlib"])')
-  if ! [ -d "$django" ]; then
-    echo "bench: $django is missing; install python3-django" >&2
-    return 1
-  fi
-  mkdir -p "$1/stdlib" "$1/django"
-  copy_tree "$stdlib" "$1/stdlib" \( -name site-packages -o -name __pycache__ \) -prune -o \
-    -type f \( -name '*.py' -o -name '*.pyw' \)
-  copy_tree "$django" "$1/django" -name __pycache__ -prune -o -type f -name '*.py'
-}
-
-# The JDK's own sources of its base module, all of them Java files.
-prepare_java() {
-  unzip -q /usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip 'java.base/*' -d "$1"
-}
-
-# Components only; hidden directories (project templates) are left out as a scan skips them.
-prepare_vue() {
-  local scratch
-  scratch=$(mktemp -d)
-  unpack_npm "$scratch" primevue@5.0.2 @nuxt/ui@4.11.2 vitepress@1.6.4 @slidev/client@53.0.0 \
-    vue-good-table-next@0.2.2 vue-multiselect@3.5.0
-  copy_tree "$scratch" "$1" -path '*/.*' -prune -o -type f -name '*.vue'
-  rm -rf "$scratch"
-}
-
 scripts/setup.sh
-corpus=bench-corpus-$corpus_name
-if ! [ -f "$corpus/.complete" ]; then
-  if ! declare -F "prepare_$corpus_name" >/dev/null; then
-    echo "bench: unknown corpus $corpus_name" >&2
-    exit 2
-  fi
-  echo "bench: preparing $corpus"
-  rm -rf "$corpus"
-  mkdir -p "$corpus"
-  "prepare_$corpus_name" "$PWD/$corpus"
-  touch "$corpus/.complete"
-fi
+corpus=$(scripts/corpus.sh "$corpus_name")
 echo "bench: $corpus_name, $(find "$corpus" -type f ! -name .complete | wc -l) files, $(du -sh "$corpus" | cut -f1)"
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
