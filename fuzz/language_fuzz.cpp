@@ -1,6 +1,6 @@
 // Arbitrary bytes as a file of one registered language (MARLOX_FUZZ_LANGUAGE), scored the
 // way the scanner scores a file it has read: decoded, tested for a generated header, then
-// extracted, parsed and analysed by `score_source`. Scoring with an explanation must give
+// extracted, parsed and analysed by `analyze_text`. Scoring with an explanation must give
 // the same units, each with increments that add up to its score.
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz_languages.h"
-#include "marlox-engine/scan.h"
+#include "marlox-engine/analysis.h"
 
 namespace {
 
@@ -52,17 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> warnings;
   const std::optional<std::string> decoded = marlox::decode(bytes, "fuzz", warnings);
   const std::string_view text = decoded ? std::string_view(*decoded) : bytes;
-  if (kLanguage->is_generated(text)) return 0;
 
-  std::vector<marlox::ParseWarning> parse_warnings;
-  const auto plain = marlox::score_source(parsers, *kLanguage, text, true, "fuzz", warnings, false,
-                                          nullptr, &parse_warnings);
-  for (const marlox::ParseWarning& warning : parse_warnings) {
+  const marlox::TextAnalysis plain = marlox::analyze_text(parsers, *kLanguage, text, "fuzz", {});
+  for (const marlox::ParseWarning& warning : plain.parse_warnings) {
     marlox::fuzz::check(warning.places > 0 && warning.line > 0 && warning.column > 0,
                         "a parse warning names its first place");
   }
-  const auto explained =
-      marlox::score_source(parsers, *kLanguage, text, true, "fuzz", warnings, true);
-  check_explanation(plain, explained);
+  const marlox::TextAnalysis explained =
+      marlox::analyze_text(parsers, *kLanguage, text, "fuzz", {.explain = true});
+  check_explanation(plain.units, explained.units);
   return 0;
 }

@@ -131,17 +131,15 @@ std::vector<std::string> expected_lines(const fs::path& path) {
 std::vector<std::string> actual_lines(const fs::path& path, const LanguageDescriptor& language,
                                       bool explain) {
   const std::string bytes = read_all(path);
-  std::vector<std::string> warnings;
-  const std::optional<std::string> decoded = decode(bytes, path.string(), warnings);
-  const std::string_view text = decoded ? std::string_view(*decoded) : std::string_view(bytes);
-  if (language.is_generated(text)) return {"generated"};
   Parsers parsers;
-  std::vector<ParseWarning> parse_warnings;
-  const std::vector<Unit> units = score_source(parsers, language, text, true, path.string(),
-                                               warnings, explain, nullptr, &parse_warnings);
+  const TextAnalysis analysis =
+      analyze_bytes(parsers, language, bytes, path.string(), {.explain = explain});
+  if (analysis.generated) return {"generated"};
   std::vector<std::string> lines;
-  for (const ParseWarning& warning : parse_warnings) lines.push_back(parse_warning_line(warning));
-  for (const Unit& unit : units) {
+  for (const ParseWarning& warning : analysis.parse_warnings) {
+    lines.push_back(parse_warning_line(warning));
+  }
+  for (const Unit& unit : analysis.units) {
     lines.push_back(record_line(unit));
     for (const Increment& increment : unit.increments) lines.push_back(increment_line(increment));
   }
@@ -199,8 +197,7 @@ TEST_P(Fixture, IncrementsAddUpToScores) {
   ASSERT_NE(language, nullptr) << "no language handles " << fixture;
   const std::string text = read_all(fixture);
   Parsers parsers;
-  std::vector<std::string> warnings;
-  for (const Unit& unit : score_source(parsers, *language, text, true, "", warnings, true)) {
+  for (const Unit& unit : analyze_text(parsers, *language, text, "", {.explain = true}).units) {
     std::uint64_t sum = 0;
     for (const Increment& increment : unit.increments) sum += increment.increment;
     EXPECT_EQ(sum, unit.score) << fixture << ": " << qualified_name(unit);

@@ -17,28 +17,13 @@
 #include "marlox-core/descriptor.h"
 #include "marlox-core/suppression.h"
 #include "marlox-core/unit_codec.h"
+#include "marlox-engine/analysis.h"
 #include "marlox-engine/finding.h"
 #include "marlox-engine/workspace.h"
 
 namespace marlox {
 
 struct ScanCache;
-
-// One tree-sitter parser per compiled language, created on demand. One thread at a time.
-class Parsers {
- public:
-  Parsers() = default;
-  Parsers(const Parsers&) = delete;
-  Parsers& operator=(const Parsers&) = delete;
-  Parsers(Parsers&& other) noexcept;
-  Parsers& operator=(Parsers&& other) noexcept;  // swaps, so no parser is leaked
-  ~Parsers();
-
-  TSParser* get(const CompiledLanguage& compiled);
-
- private:
-  std::map<const CompiledLanguage*, TSParser*> parsers_;
-};
 
 // A marker comment of a scanned file that no unit took up.
 struct LocatedMarker {
@@ -48,17 +33,6 @@ struct LocatedMarker {
   std::size_t domain = 0;
 
   bool operator==(const LocatedMarker&) const = default;
-};
-
-// Where the parser could not read the code of one parse: a file, or a script region of a
-// Vue file.
-struct ParseWarning {
-  std::uint32_t line = 0;    // 1-based, of the first place in document order
-  std::uint32_t column = 0;  // 1-based, in bytes from the start of the line
-  std::size_t places = 0;
-  bool script_region = false;
-
-  bool operator==(const ParseWarning&) const = default;
 };
 
 // A parse warning about a scanned file.
@@ -73,9 +47,6 @@ struct LocatedParseWarning {
 
 // A warning of the scan: a text that names its file first, or a parse warning.
 using ScanWarning = std::variant<std::string, LocatedParseWarning>;
-
-// What a parse warning tells, after "<path>:<line>:<column>: ".
-std::string parse_warning_message(const ParseWarning& warning);
 
 // The warning as one line of standard error, its file first.
 std::string warning_text(const ScanWarning& warning);
@@ -206,6 +177,10 @@ std::vector<std::filesystem::path> plan_each(
     const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
     const std::optional<std::vector<std::string>>& languages, const PlanSink& take);
 
+// The result of a job whose file gave `result`, with the file's path, key and domain
+// attached to what it found.
+Scored attach(const PlannedFile& file, TextAnalysis&& result);
+
 // Reads, decodes and scores one job with the worker's parsers; with a cache, takes the
 // file's result from it when it holds one, and stores it there otherwise.
 Scored score(Parsers& parsers, const Planned& job, bool explain = false,
@@ -213,21 +188,6 @@ Scored score(Parsers& parsers, const Planned& job, bool explain = false,
 
 // Gathers the job results, in job order, into a ranked outcome.
 ScanOutcome collect(std::vector<Scored>&& results);
-
-// Scores one decoded text; warnings name `display`. With `explain`, every unit carries
-// the increments of its score. With `strays`, the marker comments that no unit took up
-// are stored there; with `parse_warnings`, where each parse held code the parser could not
-// read.
-std::vector<Unit> score_source(Parsers& parsers, const LanguageDescriptor& language,
-                               std::string_view text, bool toplevel, std::string_view display,
-                               std::vector<std::string>& warnings, bool explain = false,
-                               std::vector<StrayMarker>* strays = nullptr,
-                               std::vector<ParseWarning>* parse_warnings = nullptr);
-
-// Nothing when `bytes` are valid UTF-8 (use them as they are); otherwise the lossy
-// conversion, with a warning naming `display`.
-std::optional<std::string> decode(std::string_view bytes, std::string_view display,
-                                  std::vector<std::string>& warnings);
 
 // Report order: score descending, display path by components, line; stable.
 void rank(std::vector<Located>& findings);

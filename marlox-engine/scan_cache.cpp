@@ -62,7 +62,7 @@ cache::Key result_key(const ScanCache& cache, const PlannedFile& file, std::stri
                   flag(file.stray_markers), flag(file.parse_warnings), bytes});
 }
 
-std::optional<std::string> encode_result(const FileResult& result, std::string_view display) {
+std::optional<std::string> encode_result(const TextAnalysis& result, std::string_view display) {
   if (result.over_budget) return std::nullopt;
   const std::string prefix = std::string(display) + ": ";
   RecordWriter out;
@@ -81,10 +81,10 @@ std::optional<std::string> encode_result(const FileResult& result, std::string_v
   return out.take();
 }
 
-std::optional<FileResult> decode_result(std::string_view payload, std::string_view display,
-                                        std::span<const std::string_view> languages) {
+std::optional<TextAnalysis> decode_result(std::string_view payload, std::string_view display,
+                                          std::span<const std::string_view> languages) {
   RecordReader in(payload);
-  FileResult result;
+  TextAnalysis result;
   const auto generated = in.flag();
   if (!generated) return std::nullopt;
   result.generated = *generated;

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 const std::string kSource = "package p\n\nfunc f(x int) {\n\tif x > 0 {}\n}\n";
 
-FileResult every_part() {
-  FileResult result;
+TextAnalysis every_part() {
+  TextAnalysis result;
   result.warnings = {"a/x.go: not valid UTF-8, undecodable bytes were replaced"};
   Unit unit;
   unit.name = "f";
@@ -35,9 +35,9 @@ TEST(ScanCache, AResultComesBackWithTheWarningsOfItsNewPath) {
   const std::vector<std::string_view> languages = language_ids();
   const std::optional<std::string> payload = encode_result(every_part(), "a/x.go");
   ASSERT_TRUE(payload);
-  std::optional<FileResult> back = decode_result(*payload, "b/y.go", languages);
+  std::optional<TextAnalysis> back = decode_result(*payload, "b/y.go", languages);
   ASSERT_TRUE(back);
-  FileResult expected = every_part();
+  TextAnalysis expected = every_part();
   expected.warnings = {"b/y.go: not valid UTF-8, undecodable bytes were replaced"};
   EXPECT_EQ(back->warnings, expected.warnings);
   EXPECT_EQ(back->units, expected.units);
@@ -50,10 +50,10 @@ TEST(ScanCache, AResultComesBackWithTheWarningsOfItsNewPath) {
 }
 
 TEST(ScanCache, ResultsThatDependOnMoreThanTheKeyAreNotStored) {
-  FileResult stopped = every_part();
+  TextAnalysis stopped = every_part();
   stopped.over_budget = true;  // how far the parse got depends on the machine's load
   EXPECT_EQ(encode_result(stopped, "a/x.go"), std::nullopt);
-  FileResult elsewhere = every_part();
+  TextAnalysis elsewhere = every_part();
   elsewhere.warnings.push_back("something that does not name the file");
   EXPECT_EQ(encode_result(elsewhere, "a/x.go"), std::nullopt);
 }
@@ -92,7 +92,7 @@ TEST_F(ScoreWithCache, AStoredResultStandsInForTheParse) {
   ASSERT_EQ(fresh.findings().size(), 1u);
   EXPECT_EQ(fresh.findings()[0].unit.score, 1u);
 
-  FileResult planted;
+  TextAnalysis planted;
   Unit unit = fresh.findings()[0].unit;
   unit.score = 99;
   planted.units = {unit};

@@ -13,6 +13,13 @@
 namespace marlox {
 namespace {
 
+// The values of --format, in the order the formats are listed.
+std::vector<std::string> format_names() {
+  std::vector<std::string> names;
+  for (const ReportFormat* format : report_formats()) names.emplace_back(format->name());
+  return names;
+}
+
 constexpr std::string_view kVersion = MARLOX_VERSION;  // the CMake project version
 
 // The digits of an unsigned decimal number, with an optional leading "+", or nothing.
@@ -142,7 +149,7 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
                  "`sarif` feeds code scanning, `html` is a page to look at")
       ->type_name("FORMAT")
       ->default_str("text")
-      ->check(CLI::IsMember({"text", "json", "github", "sarif", "html"}));
+      ->check(CLI::IsMember(format_names()));
   app.add_flag("--write-baseline", args.write_baseline,
                "Record current findings as accepted, so only later regressions fail");
   app.add_option("--baseline", parsed.baseline,
@@ -202,21 +209,13 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
       ->check(CLI::IsMember({"auto", "always", "never"}));
 }
 
-// Options that the github format cannot carry, with the error they draw.
-void check_github_conflicts(const Parsed& parsed) {
-  if (parsed.format != "github") return;
-  if (parsed.args.all) throw CLI::ValidationError("--all cannot be combined with --format github");
-  if (parsed.args.explain) {
-    throw CLI::ValidationError("--explain cannot be combined with --format github");
-  }
-}
-
-Format format_named(std::string_view name) {
-  if (name == "json") return Format::json;
-  if (name == "github") return Format::github;
-  if (name == "sarif") return Format::sarif;
-  if (name == "html") return Format::html;
-  return Format::text;
+// Options that a format cannot carry, with the error they draw.
+void check_format_conflicts(const Parsed& parsed) {
+  const ReportFormat* format = find_report_format(parsed.format);
+  if (format == nullptr || format->lists_every_unit()) return;
+  const std::string with = " cannot be combined with --format " + parsed.format;
+  if (parsed.args.all) throw CLI::ValidationError("--all" + with);
+  if (parsed.args.explain) throw CLI::ValidationError("--explain" + with);
 }
 
 ColorMode color_named(std::string_view name) {
@@ -242,7 +241,7 @@ Args finish(Parsed& parsed) {
   for (const std::string& value : parsed.lang) {
     for (std::string_view id : split(value, ',')) args.lang.emplace_back(id);
   }
-  args.format = format_named(parsed.format);
+  if (const ReportFormat* format = find_report_format(parsed.format)) args.format = format;
   args.color = color_named(parsed.color);
   args.jobs = parse_unsigned<std::size_t>(parsed.jobs).value_or(0);
   if (parsed.baseline) args.baseline = std::filesystem::path(*parsed.baseline);
@@ -330,22 +329,15 @@ Result<std::optional<Args>> parse_command_line(int argc, const char* const* argv
   CommandLine app(language_ids());
   try {
     app.parse(parser_arguments(argc, argv));
-    check_github_conflicts(app.parsed);
+    check_format_conflicts(app.parsed);
   } catch (const CLI::Error& error) {
     return parse_end(app, error);
   }
   return std::optional<Args>(finish(app.parsed));
 }
 
-void print_message(Format format, Level level, std::string_view text) {
-  if (format == Format::github) {
-    Annotation annotation;
-    annotation.message = std::string(text);
-    annotation.level = level;
-    write_stderr(render_annotation(annotation) + "\n");
-  } else {
-    write_message(text);
-  }
+void print_message(const ReportFormat& format, Level level, std::string_view text) {
+  write_stderr(format.message_line(level, std::nullopt, text) + "\n");
 }
 
 Result<void> check_languages(const Args& args, const std::vector<std::string_view>& ids) {

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "marlox-base/error.h"
-#include "marlox-lint/annotation.h"
+#include "marlox-report/annotation.h"
+#include "marlox-report/report.h"
+#include "marlox-report/text_report.h"
 
 namespace CLI {
 class App;
 }
 
 namespace marlox {
-
-enum class Format { text = 0, json = 1, github = 2, sarif = 3, html = 4 };
 
 // When the text report is coloured: `automatic` on a terminal unless NO_COLOR is set.
 enum class ColorMode { automatic, always, never };
@@ -45,7 +45,7 @@ struct Args {
   bool no_parse_warnings = false;      // keep quiet about code the parser could not read
   bool cache = false;                  // reuse and store per-file results (not with --stdin)
   std::optional<std::filesystem::path> cache_dir;  // --cache-dir; implies `cache`
-  Format format = Format::text;
+  const ReportFormat* format = &text_format();     // --format
   ColorMode color = ColorMode::automatic;
 };
 
@@ -59,9 +59,8 @@ std::unique_ptr<CLI::App> command_line_app(const std::vector<std::string_view>& 
 // by a line break, for the caller to print on standard error before exiting with 2.
 Result<std::optional<Args>> parse_command_line(int argc, const char* const* argv);
 
-// One message about the run on standard error: the text, or an annotation without a
-// file in github format.
-void print_message(Format format, Level level, std::string_view text);
+// One message about the run on standard error, as `format` shows the run's messages.
+void print_message(const ReportFormat& format, Level level, std::string_view text);
 
 // A `Usage` error for the first --lang or --over language that is not in `ids`.
 Result<void> check_languages(const Args& args, const std::vector<std::string_view>& ids);

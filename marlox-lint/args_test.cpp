@@ -42,7 +42,7 @@ Args parse_ok(std::vector<const char*> words) {
 TEST(Args, Defaults) {
   Args args = parse_ok({});
   EXPECT_EQ(args.paths, std::vector<std::filesystem::path>{"."});
-  EXPECT_EQ(args.format, Format::text);
+  EXPECT_EQ(args.format, &text_format());
   EXPECT_EQ(args.jobs, 0u);
   EXPECT_TRUE(args.over.empty() && args.lang.empty());
   EXPECT_FALSE(args.all || args.write_baseline || args.strict_baseline || args.allow_no_files ||
@@ -87,7 +87,7 @@ TEST(Args, EveryOption) {
   EXPECT_EQ(args.paths, (std::vector<std::filesystem::path>{"src", "lib"}));
   EXPECT_EQ(args.over, (std::vector<std::string>{"20", "php=10"}));
   EXPECT_EQ(args.lang, (std::vector<std::string>{"go", "php", "java"}));
-  EXPECT_EQ(args.format, Format::json);
+  EXPECT_EQ(args.format->name(), "json");
   EXPECT_EQ(args.baseline, std::filesystem::path("b.json"));
   EXPECT_EQ(args.domain, "api");
   EXPECT_EQ(args.config, std::filesystem::path("cfg"));
@@ -99,8 +99,8 @@ TEST(Args, EveryOption) {
   EXPECT_EQ(args.cache_dir, std::filesystem::path("cache"));
   EXPECT_TRUE(parse_ok({"--cache"}).cache);
   EXPECT_EQ(parse_ok({"--cache"}).cache_dir, std::nullopt);
-  EXPECT_EQ(parse_ok({"--format=github", "--jobs=12"}).format, Format::github);
-  EXPECT_EQ(parse_ok({"--format", "sarif"}).format, Format::sarif);
+  EXPECT_EQ(parse_ok({"--format=github", "--jobs=12"}).format->name(), "github");
+  EXPECT_EQ(parse_ok({"--format", "sarif"}).format->name(), "sarif");
   EXPECT_EQ(parse_ok({"--stdin"}).stdin_path, std::nullopt);
   // Every piece counts, so an empty one reaches the language check.
   EXPECT_EQ(parse_ok({"--lang", "go,,php"}).lang, (std::vector<std::string>{"go", "", "php"}));
@@ -215,12 +215,13 @@ TEST(Args, ParseOver) {
 }
 
 TEST(Args, PrintMessage) {
-  auto err = [](Format format, Level level) {
-    return marlox::testing::capture_stderr([&] { print_message(format, level, "bad: 100%"); });
+  auto err = [](std::string_view format, Level level) {
+    return marlox::testing::capture_stderr(
+        [&] { print_message(*find_report_format(format), level, "bad: 100%"); });
   };
-  EXPECT_EQ(err(Format::text, Level::error), "bad: 100%\n");
-  EXPECT_EQ(err(Format::json, Level::warning), "bad: 100%\n");
-  EXPECT_EQ(err(Format::github, Level::warning), "::warning title=marlox-lint::bad: 100%25\n");
+  EXPECT_EQ(err("text", Level::error), "bad: 100%\n");
+  EXPECT_EQ(err("json", Level::warning), "bad: 100%\n");
+  EXPECT_EQ(err("github", Level::warning), "::warning title=marlox-lint::bad: 100%25\n");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ int run_on_big_stack(RunThread& thread) {
   return error;
 }
 
-int fail(marlox::Format format, const std::string& text) {
+int fail(const marlox::ReportFormat& format, const std::string& text) {
   marlox::print_message(format, marlox::Level::error, text);
   return 1;
 }
@@ -66,7 +66,7 @@ int run_main(int argc, char** argv) {
     return 2;
   }
   if (!*parsed) return 0;  // help or version
-  const marlox::Format format = (*parsed)->format;
+  const marlox::ReportFormat& format = *(*parsed)->format;
 
   RunThread thread{std::move(**parsed), std::nullopt};
   if (int error = run_on_big_stack(thread)) {

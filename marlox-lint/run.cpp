@@ -20,25 +20,21 @@
 #include "marlox-base/paths.h"
 #include "marlox-engine/baseline.h"
 #include "marlox-engine/finding.h"
-#include "marlox-engine/registry.h"
-#include "marlox-engine/report.h"
+#include "marlox-engine/git_churn.h"
+#include "marlox-engine/loose.h"
 #include "marlox-engine/scan.h"
+#include "marlox-engine/unused.h"
+#include "marlox-engine/verdict.h"
 #include "marlox-engine/workspace.h"
-#include "marlox-lint/annotation.h"
-#include "marlox-lint/github_report.h"
-#include "marlox-lint/html_report.h"
-#include "marlox-lint/json_report.h"
-#include "marlox-lint/judge.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/run_baseline.h"
 #include "marlox-lint/run_gather.h"
 #include "marlox-lint/run_output.h"
 #include "marlox-lint/run_setup.h"
-#include "marlox-lint/run_stdin.h"
-#include "marlox-lint/sarif_report.h"
+#include "marlox-lint/run_summary.h"
 #include "marlox-lint/terminal.h"
-#include "marlox-lint/text_report.h"
-#include "marlox-lint/unused_markers.h"
+#include "marlox-report/html_report.h"
+#include "marlox-report/report.h"
 
 namespace marlox {
 
@@ -77,57 +73,70 @@ std::size_t reported_domain(const Setting& setting, const ScanOutcome& outcome) 
   return 0;
 }
 
-// The page's sources come from the disk, except for a standard-input buffer, which is not
-// kept; the hot spots come from the history of the workspace's git repository, if any.
-HtmlInputs html_inputs(const Args& args, const Setting& setting,
-                       const std::vector<Located>& findings, const BaselineMap& baselines) {
-  const Workspace& workspace = setting.workspace;
-  SourceReader sources;
-  if (!args.stdin) sources = disk_sources(workspace, args.baseline.has_value());
-  return HtmlInputs{findings, args, workspace, baselines, read_churn(workspace.root), sources};
-}
-
-// What the judgement found, for the report.
-struct Verdicts {
-  const Judgement& judgement;
-  const std::vector<UnusedMarker>& unused;
-  std::size_t breach_count = 0;
-};
-
-std::error_code write_report(const Args& args, const Setting& setting, const ScanOutcome& outcome,
-                             const BaselineMap& baselines, const Verdicts& verdicts,
-                             const RunNotes& notes) {
-  const std::vector<Located>& findings = outcome.findings;
-  const Judgement& judgement = verdicts.judgement;
-  const bool with_unused = reports_unused_markers(setting.workspace);
-  switch (args.format) {
-    case Format::json:
-      return write_json_report(findings, verdicts.breach_count, args, setting.workspace, baselines,
-                               reported_domain(setting, outcome), judgement.loose,
-                               with_unused ? &verdicts.unused : nullptr);
-    case Format::github: {
-      std::vector<std::string> annotations = judgement.annotations;
-      for (std::string& line : unused_marker_annotations(verdicts.unused)) {
-        annotations.push_back(std::move(line));
-      }
-      return write_github_report(findings, args, setting.workspace, baselines, annotations);
-    }
-    case Format::sarif:
-      return write_sarif_report(findings, args, setting.workspace, baselines,
-                                SarifExtras{judgement.loose, verdicts.unused, notes});
-    case Format::html:
-      return write_html_report(html_inputs(args, setting, findings, baselines));
-    case Format::text:
-      break;
-  }
-  const bool color = use_color(args.color, is_terminal(STDOUT_FILENO), std::getenv("NO_COLOR"));
-  return write_text_report(findings, args.all, args.baseline.has_value(), baselines,
-                           setting.workspace, args.explain, color);
-}
-
 // Whether no scanned path covers the workspace root, so the run saw only part of it.
 bool root_missed(const Setting& setting) {
   return !is_covered(setting.workspace.root, setting.resolved_paths);
+}
+
+// A run that saw part of a domain only judges no baseline.
+bool is_partial(const Args& args) {
+  return args.stdin || args.domain || !args.lang.empty();
+}
+
+// Finds the loose entries of every baseline the run can judge, telling them on standard
+// error where the report does not carry them.
+std::vector<ReportedLooseEntry> judge_baselines(const Args& args, const Setting& setting,
+                                                const BaselineMap& baselines,
+                                                const std::vector<Located>& findings,
+                                                RunNotes& notes) {
+  LooseJudgement judgement =
+      judge_loose(baselines, findings, setting.workspace,
+                  LooseScope{args.baseline, is_partial(args), setting.resolved_paths});
+  if (!args.format->carries_baseline_messages()) {
+    for (const ReportedLooseEntry& entry : judgement.loose) write_message(loose_entry_text(entry));
+  }
+  if (args.strict_baseline && judgement.not_judged > 0) {
+    const std::string warning = "--strict-baseline: " + std::to_string(judgement.not_judged) +
+                                " baseline(s) not judged; only a scan of a whole domain, without "
+                                "--stdin, --domain or --lang, judges its baseline";
+    print_message(*args.format, Level::warning, warning);
+    notes.notifications.push_back(Notification{Level::warning, warning, {}, 0});
+  }
+  return std::move(judgement.loose);
+}
+
+// The markers that suppress nothing, told on standard error where the report does not
+// carry them.
+std::vector<UnusedMarker> find_unused_markers(const Args& args, const ScanOutcome& outcome,
+                                              const Workspace& workspace) {
+  std::vector<UnusedMarker> unused =
+      unused_markers(outcome.findings, outcome.stray_markers, workspace);
+  if (!args.format->carries_baseline_messages()) {
+    for (const UnusedMarker& marker : unused) {
+      write_message(marker.display + ":" + std::to_string(marker.line) + ": " +
+                    unused_marker_text(marker));
+    }
+  }
+  return unused;
+}
+
+// The options every report gets from the command line.
+ReportOptions report_options(const Args& args) {
+  ReportOptions options;
+  options.all = args.all;
+  options.explain = args.explain;
+  options.color = use_color(args.color, is_terminal(STDOUT_FILENO), std::getenv("NO_COLOR"));
+  return options;
+}
+
+// The files' sources come from the disk, except for a standard-input buffer, which is not
+// kept; their history from the workspace's git repository, if any.
+void gather_for_report(const Args& args, const Setting& setting, RunResults& results) {
+  const ReportNeeds needs = args.format->needs();
+  if (needs.sources && !args.stdin) {
+    results.read_source = disk_sources(setting.workspace, args.baseline.has_value());
+  }
+  if (needs.history) results.churn = read_churn(setting.workspace.root);
 }
 
 RunResult judge_and_report(const Args& args, const Setting& setting, const Gathered& gathered,
@@ -136,30 +145,30 @@ RunResult judge_and_report(const Args& args, const Setting& setting, const Gathe
   if (!loaded) return loaded.error();
   const BaselineMap& baselines = *loaded;
   const std::vector<Located>& findings = gathered.outcome.findings;
+  const Judge judge{setting.workspace, baselines, args.baseline.has_value()};
 
-  const Judgement judgement =
-      judge_baselines(baselines, findings, setting.workspace, args, setting.resolved_paths);
-  if (judgement.warning) {
-    notes.notifications.push_back(Notification{Level::warning, *judgement.warning, {}, 0});
-  }
-  const std::size_t breach_count =
-      breaches(findings, setting.workspace, baselines, args.baseline.has_value()).size();
-  std::size_t strict_loose = 0;
-  for (const ReportedLooseEntry& entry : judgement.loose) strict_loose += entry.strict ? 1 : 0;
+  const std::vector<ReportedLooseEntry> loose =
+      judge_baselines(args, setting, baselines, findings, notes);
   const std::vector<UnusedMarker> unused =
-      unused_markers(findings, gathered.outcome.stray_markers, setting.workspace);
-  if (args.format != Format::github) print_unused_markers(unused);
-  std::size_t strict_unused = 0;
-  for (const UnusedMarker& marker : unused) strict_unused += marker.strict ? 1 : 0;
+      find_unused_markers(args, gathered.outcome, setting.workspace);
+  Tally tally;
+  tally.breaches = breaches(findings, judge).size();
+  tally.accepted = over_count - tally.breaches;
+  for (const ReportedLooseEntry& entry : loose) tally.strict_loose += entry.strict ? 1 : 0;
+  for (const UnusedMarker& marker : unused) tally.strict_unused += marker.strict ? 1 : 0;
+  tally.root_missed = root_missed(setting);
 
   notes.report_started = true;
-  const std::error_code written = write_report(args, setting, gathered.outcome, baselines,
-                                               Verdicts{judgement, unused, breach_count}, notes);
+  RunResults results{findings,       judge,
+                     loose,          reports_unused_markers(setting.workspace) ? &unused : nullptr,
+                     tally.breaches, reported_domain(setting, gathered.outcome),
+                     notes,          {},
+                     std::nullopt};
+  gather_for_report(args, setting, results);
+  StdoutSink out;
+  const std::error_code written = args.format->write(results, report_options(args), out);
   if (auto output = output_failure(written); !output) return output.error();
-
-  const bool fails = print_summary(breach_count, over_count - breach_count, strict_loose,
-                                   root_missed(setting), args.format, strict_unused);
-  return static_cast<std::uint8_t>(fails ? 1 : 0);
+  return static_cast<std::uint8_t>(print_summary(tally, *args.format) ? 1 : 0);
 }
 
 WriteScope write_scope(const Args& args, const Setting& setting, const Gathered& gathered) {
@@ -195,9 +204,9 @@ RunResult run(Args args) {
   if (args.paths.empty()) args.paths.emplace_back(".");
   RunNotes notes;
   RunResult result = check(args, notes);
-  // A SARIF reader gets a log even from a run that ended before its report.
-  if (!result && args.format == Format::sarif && !notes.report_started) {
-    (void)write_sarif_failure(notes, result.error().text());
+  if (!result && !notes.report_started) {
+    StdoutSink out;
+    (void)args.format->write_failure(notes, result.error().text(), out);
   }
   return result;
 }

@@ -12,11 +12,11 @@
 #include "marlox-base/paths.h"
 #include "marlox-core/suppression.h"
 #include "marlox-engine/finding.h"
-#include "marlox-engine/report.h"
-#include "marlox-lint/annotation.h"
+#include "marlox-engine/verdict.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/run_cache.h"
 #include "marlox-lint/terminal.h"
+#include "marlox-report/annotation.h"
 
 namespace marlox {
 
@@ -40,9 +40,10 @@ void print_undeclared_config_warnings(const Args& args, const Setting& setting,
 Result<Gathered> scan_or_read_stdin(const Args& args, const Setting& setting, RunNotes& notes) {
   const Workspace& workspace = setting.workspace;
   // The page annotates the source of every unit it lists with the unit's increments.
-  Scanner scanner(args.jobs, args.explain || args.format == Format::html);
+  const bool explain = args.explain || args.format->needs().explanations;
+  Scanner scanner(args.jobs, explain);
   if (args.stdin) {
-    auto scanned = scan_stdin(args, workspace, scanner.parsers());
+    auto scanned = scan_stdin(args, workspace, scanner.parsers(), explain);
     if (!scanned) return scanned.error();
     StdinScan& buffer = *scanned;
     return Gathered{std::move(buffer.outcome), std::move(buffer.buffer)};
@@ -70,27 +71,22 @@ Result<Gathered> scan_or_read_stdin(const Args& args, const Setting& setting, Ru
   return Gathered{std::move(outcome), std::nullopt};
 }
 
-// Code the parser could not read is told at its place: an annotation with its column in
-// github format, a notification with its location in the SARIF log. Keys are still
+// Code the parser could not read is told at its place, with its column, as the format shows
+// messages, and becomes a notification with its location in the SARIF log. Keys are still
 // relative to their domains here.
 void print_parse_warning(const Args& args, const LocatedParseWarning& located,
                          const Workspace& workspace, RunNotes& notes) {
   const ParseWarning& warning = located.warning;
   const std::string message = parse_warning_message(warning);
-  if (args.format == Format::github) {
-    write_stderr(
-        annotate(Level::warning, located.display.str(), warning.line, message, warning.column) +
-        "\n");
-  } else {
-    write_message(warning_text(located));
-  }
+  const MessagePlace place{located.display.str(), warning.line, warning.column};
+  write_stderr(args.format->message_line(Level::warning, place, message) + "\n");
   notes.notifications.push_back(
       Notification{Level::warning, message,
                    workspace_path(located.key, located.domain, workspace, false), warning.line});
 }
 
-// Other warnings of the scan are plain lines; in github format they are escaped as data so
-// that no line of theirs can be read as a workflow command.
+// Other warnings of the scan name their file in their text; the format escapes them, so
+// that no line of theirs can be read as a command of a CI runner.
 void print_scan_messages(const Args& args, const ScanOutcome& outcome, const Workspace& workspace,
                          RunNotes& notes) {
   for (const ScanWarning& scan_warning : outcome.warnings) {
@@ -99,11 +95,7 @@ void print_scan_messages(const Args& args, const ScanOutcome& outcome, const Wor
       continue;
     }
     const auto& warning = std::get<std::string>(scan_warning);
-    if (args.format == Format::github) {
-      write_stderr(escape_data(warning) + "\n");
-    } else {
-      write_message(warning);
-    }
+    write_stderr(args.format->warning_line(warning) + "\n");
     notes.notifications.push_back(Notification{Level::warning, warning, std::nullopt, 0});
   }
   for (const std::string& error : outcome.errors) {
@@ -164,12 +156,8 @@ void warn_missing_reasons(const Args& args, const std::vector<Located>& findings
     message += marker;
     message += ": why this has to stay complex` \u2014 ignoring it and reporting ";
     message += qualified_name(finding.unit);
-    if (args.format == Format::github) {
-      write_stderr(annotate(Level::warning, finding.display.str(), finding.unit.line, message) +
-                   "\n");
-    } else {
-      write_message(finding.display + ":" + std::to_string(finding.unit.line) + ": " + message);
-    }
+    const MessagePlace place{finding.display.str(), finding.unit.line, std::nullopt};
+    write_stderr(args.format->message_line(Level::warning, place, message) + "\n");
     notes.notifications.push_back(Notification{
         Level::warning, message,
         workspace_path(finding.key, finding.domain, workspace, args.baseline.has_value()),

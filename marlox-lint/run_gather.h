@@ -11,7 +11,7 @@
 #include "marlox-lint/args.h"
 #include "marlox-lint/run_setup.h"
 #include "marlox-lint/run_stdin.h"
-#include "marlox-lint/sarif_report.h"
+#include "marlox-report/report.h"
 
 namespace marlox {
 

@@ -77,7 +77,7 @@ void print_workspace_warnings(const Args& args, const Workspace& workspace, RunN
 }  // namespace
 
 void tell(const Args& args, RunNotes& notes, Level level, const std::string& text) {
-  print_message(args.format, level, text);
+  print_message(*args.format, level, text);
   notes.notifications.push_back(Notification{level, text, std::nullopt, 0});
 }
 

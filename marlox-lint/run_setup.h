@@ -12,9 +12,9 @@
 
 #include "marlox-base/error.h"
 #include "marlox-engine/workspace.h"
-#include "marlox-lint/annotation.h"
 #include "marlox-lint/args.h"
-#include "marlox-lint/sarif_report.h"
+#include "marlox-report/annotation.h"
+#include "marlox-report/report.h"
 
 namespace marlox {
 

@@ -17,41 +17,39 @@ namespace marlox {
 
 namespace {
 
-// Scores the decoded buffer into `outcome`, unless the language calls it generated.
-void score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers,
-                  const LanguageDescriptor& language, std::string_view bytes,
-                  const StdinBuffer& buffer, ScanOutcome& outcome) {
+// The outcome of the buffer, unless the language calls it generated.
+ScanOutcome score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers,
+                         const LanguageDescriptor& language, std::string_view bytes,
+                         const StdinBuffer& buffer, bool explain) {
   const std::filesystem::path& typed = *args.stdin_path;
+  const Domain& domain = workspace.domains[buffer.domain];
+  PlannedFile file;
+  file.display = display_path(typed);
+  file.key = buffer.key;
+  file.language = &language;
+  file.domain = buffer.domain;
+  file.toplevel = domain.toplevel;
+  file.stray_markers = domain.report_unused_markers;
+  file.parse_warnings = domain.parse_warnings;
+  // Undecodable bytes are told under the path as typed, the rest under its display path.
   std::vector<std::string> warnings;
   const std::optional<std::string> replaced = decode(bytes, path_text(typed), warnings);
-  const std::string_view text = replaced ? std::string_view(*replaced) : bytes;
-  if (language.is_generated(text)) return;
-
-  const Domain& domain = workspace.domains[buffer.domain];
-  const SharedText display = display_path(typed);
-  const SharedText key = buffer.key;
-  std::vector<StrayMarker> strays;
-  std::vector<ParseWarning> parse_warnings;
-  std::vector<Unit> units =
-      score_source(parsers, language, text, domain.toplevel, display, warnings, args.explain,
-                   domain.report_unused_markers ? &strays : nullptr,
-                   domain.parse_warnings ? &parse_warnings : nullptr);
-  for (std::string& warning : warnings) outcome.warnings.emplace_back(std::move(warning));
-  for (const ParseWarning& warning : parse_warnings) {
-    outcome.warnings.emplace_back(LocatedParseWarning{display, key, warning, buffer.domain});
-  }
-  for (Unit& unit : units) {
-    outcome.findings.push_back(Located{display, key, std::move(unit), buffer.domain});
-  }
-  for (StrayMarker& marker : strays) {
-    outcome.stray_markers.push_back(LocatedMarker{display, key, std::move(marker), buffer.domain});
-  }
-  rank(outcome.findings);
+  TextAnalysis analysis =
+      analyze_text(parsers, language, replaced ? std::string_view(*replaced) : bytes, file.display,
+                   AnalysisOptions{.toplevel = file.toplevel,
+                                   .explain = explain,
+                                   .stray_markers = file.stray_markers,
+                                   .parse_warnings = file.parse_warnings});
+  analysis.warnings.insert(analysis.warnings.begin(), warnings.begin(), warnings.end());
+  std::vector<Scored> scored;
+  scored.push_back(attach(file, std::move(analysis)));
+  return collect(std::move(scored));
 }
 
 }  // namespace
 
-Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parsers& parsers) {
+Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parsers& parsers,
+                             bool explain) {
   if (!args.stdin_path) {
     return Error{
         ErrorKind::Usage, {}, {}, {}, "--stdin needs --stdin-path to know which language to use"};
@@ -75,11 +73,12 @@ Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parse
   StdinScan result;
   result.buffer.domain = workspace.domain_for(resolved);
   result.buffer.key = normalize_key(resolved, workspace.domains[result.buffer.domain].root);
-  result.outcome.scanned = 1;
-  result.outcome.scanned_domains.insert(result.buffer.domain);
   if (!workspace.is_excluded(resolved)) {
-    score_buffer(args, workspace, parsers, *language, bytes, result.buffer, result.outcome);
+    result.outcome =
+        score_buffer(args, workspace, parsers, *language, bytes, result.buffer, explain);
   }
+  result.outcome.scanned = 1;
+  result.outcome.scanned_domains = {result.buffer.domain};
   return result;
 }
 

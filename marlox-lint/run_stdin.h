@@ -22,7 +22,9 @@ struct StdinScan {
 };
 
 // Scores standard input as the file named by --stdin-path, with the scanner's own
-// parsers. The buffer always counts as scanned, even when it is excluded or generated.
-Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parsers& parsers);
+// parsers; with `explain`, every unit carries its increments. The buffer always counts as
+// scanned, even when it is excluded or generated.
+Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parsers& parsers,
+                             bool explain);
 
 }  // namespace marlox

@@ -4,12 +4,9 @@
 #include <utility>
 
 #include "marlox-base/paths.h"
-#include "marlox-core/collect.h"
-#include "marlox-core/parse_errors.h"
-#include "marlox-core/walk.h"
 #include "marlox-engine/finding.h"
-#include "marlox-engine/report.h"
-#include "marlox-lint/unused_markers.h"
+#include "marlox-engine/unused.h"
+#include "marlox-engine/verdict.h"
 
 namespace marlox::lsp {
 
@@ -60,71 +57,20 @@ std::optional<Placement> place(const Document& document, Workspaces& workspaces,
   return placement;
 }
 
-// The notes a run would print about code the parser could not read, when the domain wants
-// them.
-struct ParseNotes {
-  bool wanted = true;
-  std::vector<ParseWarning> found;
-};
-
-// The marker comments that no unit took up, when the domain reports unused markers.
-struct StrayNotes {
-  bool wanted = false;
-  std::vector<StrayMarker> found;
-};
-
-void note_parse_errors(const TSTree* tree, ParseNotes& notes) {
-  if (!notes.wanted) return;
-  if (auto found = find_parse_errors(ts_tree_root_node(tree))) {
-    notes.found.push_back(ParseWarning{found->line(), found->column(), found->places, false});
-  }
-}
-
-std::vector<Unit> score_document(Document& document, Parsers& parsers, bool toplevel,
-                                 const std::string& display, std::vector<std::string>& warnings,
-                                 ParseNotes& parse_notes, StrayNotes& strays) {
-  const LanguageDescriptor& language = document.language();
-  std::vector<StrayMarker>* stray_sink = strays.wanted ? &strays.found : nullptr;
+// Scores the document as a run would score its file, on the document's own tree when the
+// language parses the text whole.
+TextAnalysis score_document(Document& document, Parsers& parsers, const Domain& domain,
+                            const std::string& display) {
+  const AnalysisOptions options{.toplevel = domain.toplevel,
+                                .explain = true,
+                                .stray_markers = domain.report_unused_markers,
+                                .parse_warnings = domain.parse_warnings};
   if (!document.whole_text()) {
-    return score_source(parsers, language, document.text(), toplevel, display, warnings, true,
-                        stray_sink, parse_notes.wanted ? &parse_notes.found : nullptr);
+    return analyze_text(parsers, document.language(), document.text(), display, options);
   }
-  const CompiledLanguage& compiled = language.compiled();
-  const TSTree* tree = document.tree(parsers.get(compiled));
-  if (!tree) {
-    warnings.push_back(display + ": " + over_budget_warning(document.text().size()));
-    return {};
-  }
-  note_parse_errors(tree, parse_notes);
-  bool too_deep = false;
-  std::vector<Unit> units = analyze_unnumbered(tree, document.text(), compiled, toplevel, true,
-                                               &too_deep, stray_sink, &document.memo());
-  if (too_deep) {
-    warnings.push_back(display + ": nested deeper than " + std::to_string(kMaxTreeDepth) +
-                       " syntax levels or " + std::to_string(kMaxContainerDepth) +
-                       " containers; the code below is not scored");
-  }
-  disambiguate(units);
-  return units;
-}
-
-JudgedUnit judge(Located finding, const Workspace& workspace, const BaselineMap& baselines) {
-  JudgedUnit judged;
-  judged.threshold = threshold_of(finding, workspace);
-  if (const Baseline* baseline = applicable_baseline(finding, baselines, false)) {
-    judged.recorded = baseline->recorded(finding);
-  }
-  if (!is_over(finding, workspace)) {
-    judged.verdict = Verdict::Under;
-  } else if (validly_suppressed(finding.unit)) {
-    judged.verdict = Verdict::Suppressed;
-  } else if (!judged.recorded) {
-    judged.verdict = Verdict::Over;
-  } else {
-    judged.verdict = *judged.recorded >= finding.unit.score ? Verdict::Accepted : Verdict::Worsened;
-  }
-  judged.finding = std::move(finding);
-  return judged;
+  const auto tree = [&document](TSParser* parser) { return document.tree(parser); };
+  const KeptTree kept{tree, &document.memo()};
+  return analyze_text(parsers, document.language(), document.text(), display, options, &kept);
 }
 
 // Which of `marked` the marker sits on.
@@ -174,32 +120,29 @@ Analysis analyze_document(Document& document, Parsers& parsers, Workspaces& work
   analysis.revision = document.revision();
   std::optional<Placement> placement = place(document, workspaces, analysis);
   if (!placement || placement->excluded) return analysis;
-  if (document.language().is_generated(document.text())) return analysis;
-
   const Workspace& workspace = *placement->workspace;
   const Domain& domain = workspace.domains[placement->domain];
-  ParseNotes parse_notes{domain.parse_warnings, {}};
-  StrayNotes strays{domain.report_unused_markers, {}};
-  std::vector<Unit> units = score_document(document, parsers, domain.toplevel, placement->display,
-                                           analysis.warnings, parse_notes, strays);
-  for (const ParseWarning& warning : parse_notes.found) {
+  TextAnalysis scored = score_document(document, parsers, domain, placement->display);
+  if (scored.generated) return analysis;
+  analysis.warnings = std::move(scored.warnings);
+  for (const ParseWarning& warning : scored.parse_warnings) {
     analysis.parse_errors.push_back(
         PlacedNote{warning.line, warning.column, parse_warning_message(warning)});
   }
-  const BaselineMap& baselines = workspaces.baselines(workspace, analysis.errors);
-  for (Unit& unit : units) {
+  const Judge judge{workspace, workspaces.baselines(workspace, analysis.errors), false};
+  for (Unit& unit : scored.units) {
     Located finding{placement->display, placement->key, std::move(unit), placement->domain};
-    analysis.units.push_back(judge(std::move(finding), workspace, baselines));
+    JudgedUnit judged{judge(finding), std::move(finding)};
+    analysis.units.push_back(std::move(judged));
   }
   if (domain.report_unused_markers) {
-    note_unused_markers(analysis, *placement, std::move(strays.found));
+    note_unused_markers(analysis, *placement, std::move(scored.strays));
   }
   return analysis;
 }
 
 std::vector<Unit> score_text(const Document& document, Parsers& parsers, std::string_view text) {
-  std::vector<std::string> warnings;
-  return score_source(parsers, document.language(), text, true, document.uri(), warnings);
+  return analyze_text(parsers, document.language(), text, document.uri(), {}).units;
 }
 
 }  // namespace marlox::lsp

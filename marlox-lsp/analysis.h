@@ -7,19 +7,11 @@
 
 #include "marlox-core/unit.h"
 #include "marlox-engine/scan.h"
+#include "marlox-engine/verdict.h"
 #include "marlox-lsp/document.h"
 #include "marlox-lsp/workspaces.h"
 
 namespace marlox::lsp {
-
-// What the linter's run would make of a unit.
-enum class Verdict : std::uint8_t {
-  Under,       // not over its threshold
-  Suppressed,  // over it, but accepted by a marker with a reason
-  Over,        // over it: a breach
-  Accepted,    // over it, and its baseline records this score or a higher one
-  Worsened,    // over it, and above the score its baseline records: a breach
-};
 
 // A message about one place of a document: 1-based line, 1-based byte column.
 struct PlacedNote {
@@ -37,11 +29,9 @@ struct UnusedNote {
   bool strict = false;  // the domain's baseline is strict: a run fails on it
 };
 
-struct JudgedUnit {
+// A unit with the run's verdict on it.
+struct JudgedUnit : Judged {
   Located finding;
-  std::uint32_t threshold = 0;
-  std::optional<std::uint32_t> recorded;  // the applicable baseline's score for the unit
-  Verdict verdict = Verdict::Under;
 };
 
 // The units of one document at one revision, judged as a run from its workspace would.

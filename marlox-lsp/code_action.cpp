@@ -87,7 +87,7 @@ std::optional<Insertion> marker_insertion(const Document& document, const Unit& 
 }
 
 bool breaches(const JudgedUnit& judged) {
-  return judged.verdict == Verdict::Over || judged.verdict == Verdict::Worsened;
+  return judged.verdict == Verdict::over || judged.verdict == Verdict::worsened;
 }
 
 }  // namespace

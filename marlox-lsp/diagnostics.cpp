@@ -1,11 +1,11 @@
 #include <string>
 
+#include "marlox-base/json_writer.h"
 #include "marlox-core/collect.h"
 #include "marlox-core/suppression.h"
-#include "marlox-lint/text_report.h"
 #include "marlox-lsp/features.h"
-#include "marlox-lsp/json_text.h"
 #include "marlox-lsp/unit_places.h"
+#include "marlox-report/text_report.h"
 
 namespace marlox::lsp {
 
@@ -20,17 +20,18 @@ std::string missing_reason_message(const Unit& unit) {
          ": why this has to stay complex` \u2014 ignoring it and reporting " + qualified_name(unit);
 }
 
-void write_position(JsonText& out, Position position) {
-  out.open_object().key("character").number(position.character);
-  out.key("line").number(position.line).close_object();
+void write_position(JsonWriter& out, std::string_view key, Position position) {
+  out.open_object(key);
+  out.signed_member("character", position.character);
+  out.signed_member("line", position.line);
+  out.close();
 }
 
-void write_range(JsonText& out, const Range& range) {
-  out.open_object().key("end");
-  write_position(out, range.end);
-  out.key("start");
-  write_position(out, range.start);
-  out.close_object();
+void write_range(JsonWriter& out, const Range& range) {
+  out.open_object("range");
+  write_position(out, "end", range.end);
+  write_position(out, "start", range.start);
+  out.close();
 }
 
 // One diagnostic; its members in the order of the protocol's other messages (by name).
@@ -42,40 +43,39 @@ struct Diagnostic {
   const JudgedUnit* unit = nullptr;  // for a unit's complexity: its data and increments
 };
 
-// Each increment of the unit, at the place that caused it; `uri` is already a JSON string.
-void write_related(JsonText& out, const Document& document, const Unit& unit, std::string_view uri,
-                   Encoding encoding) {
-  out.key("relatedInformation").open_array();
+// Each increment of the unit, at the place that caused it.
+void write_related(JsonWriter& out, const Document& document, const Unit& unit, Encoding encoding) {
+  out.open_array("relatedInformation");
   for (const Increment& increment : unit.increments) {
-    std::string message =
-        "+" + std::to_string(increment.increment) + " " + increment_cause(increment);
-    if (increment.nesting > 0) message += " (nesting " + std::to_string(increment.nesting) + ")";
     const ByteSpan span = token_span(document, increment.line, increment.column);
-    out.open_object().key("location").open_object().key("range");
+    out.open_object();
+    out.open_object("location");
     write_range(out, to_range(document, span, encoding));
-    out.key("uri").raw(uri).close_object();
-    out.key("message").string(message).close_object();
+    out.text_member("uri", document.uri());
+    out.close();
+    out.text_member("message", increment_text(increment));
+    out.close();
   }
-  out.close_array();
+  out.close();
 }
 
-void write_diagnostic(JsonText& out, const Diagnostic& diagnostic, const Document& document,
-                      std::string_view uri, Encoding encoding) {
+void write_diagnostic(JsonWriter& out, const Diagnostic& diagnostic, const Document& document,
+                      Encoding encoding) {
   out.open_object();
-  if (!diagnostic.code.empty()) out.key("code").string(diagnostic.code);
+  if (!diagnostic.code.empty()) out.text_member("code", diagnostic.code);
   if (diagnostic.unit) {
-    out.key("data").open_object().key("unit");
-    out.string(qualified_name(diagnostic.unit->finding.unit)).close_object();
+    out.open_object("data");
+    out.text_member("unit", qualified_name(diagnostic.unit->finding.unit));
+    out.close();
   }
-  out.key("message").string(diagnostic.message);
-  out.key("range");
+  out.text_member("message", diagnostic.message);
   write_range(out, diagnostic.range);
   if (diagnostic.unit && !diagnostic.unit->finding.unit.increments.empty()) {
-    write_related(out, document, diagnostic.unit->finding.unit, uri, encoding);
+    write_related(out, document, diagnostic.unit->finding.unit, encoding);
   }
-  out.key("severity").number(diagnostic.severity);
-  out.key("source").string(kSource);
-  out.close_object();
+  out.signed_member("severity", diagnostic.severity);
+  out.text_member("source", kSource);
+  out.close();
 }
 
 }  // namespace
@@ -83,23 +83,20 @@ void write_diagnostic(JsonText& out, const Diagnostic& diagnostic, const Documen
 std::string diagnostic_message(const JudgedUnit& unit) {
   std::string message = "cognitive complexity " + std::to_string(unit.finding.unit.score) +
                         " is over the threshold " + std::to_string(unit.threshold);
-  if (unit.verdict == Verdict::Accepted) {
+  if (unit.verdict == Verdict::accepted) {
     message += ", accepted by the baseline (" + std::to_string(*unit.recorded) + ")";
-  } else if (unit.verdict == Verdict::Worsened) {
+  } else if (unit.verdict == Verdict::worsened) {
     message += " and above its baseline score " + std::to_string(*unit.recorded);
   }
   return message;
 }
 
-std::string diagnostics(const Document& document, const Analysis& analysis, Encoding encoding) {
-  std::string uri;
-  append_json_string(uri, document.uri());
-  JsonText out;
-  out.open_array();
+void write_diagnostics(JsonWriter& out, const Document& document, const Analysis& analysis,
+                       Encoding encoding) {
+  out.open_array("diagnostics");
   const auto write = [&](const Range& range, int severity, std::string_view message,
                          std::string_view code = {}, const JudgedUnit* unit = nullptr) {
-    write_diagnostic(out, Diagnostic{range, severity, message, code, unit}, document, uri,
-                     encoding);
+    write_diagnostic(out, Diagnostic{range, severity, message, code, unit}, document, encoding);
   };
   for (const std::string& error : analysis.errors) write(Range{}, kError, error);
   // Warnings about the document and the places where its text does not parse are
@@ -111,13 +108,13 @@ std::string diagnostics(const Document& document, const Analysis& analysis, Enco
     write(to_range(document, span, encoding), kInformation, note.message);
   }
   for (const JudgedUnit& judged : analysis.units) {
-    if (judged.verdict == Verdict::Under || judged.verdict == Verdict::Suppressed) continue;
+    if (judged.verdict == Verdict::under || judged.verdict == Verdict::suppressed) continue;
     const Unit& unit = judged.finding.unit;
     const Range range = to_range(document, name_span(document, unit), encoding);
     if (unit.suppression.state == SuppressionState::MarkedWithoutReason) {
       write(range, kWarning, missing_reason_message(unit));
     }
-    const int severity = judged.verdict == Verdict::Accepted ? kInformation : kError;
+    const int severity = judged.verdict == Verdict::accepted ? kInformation : kError;
     const std::string message = diagnostic_message(judged);
     write(range, severity, message, "complexity", &judged);
   }
@@ -127,8 +124,7 @@ std::string diagnostics(const Document& document, const Analysis& analysis, Enco
     write(to_range(document, span, encoding), note.strict ? kError : kWarning, note.message,
           "unused-marker");
   }
-  out.close_array();
-  return out.take();
+  out.close();
 }
 
 }  // namespace marlox::lsp

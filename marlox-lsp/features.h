@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "marlox-base/json_writer.h"
 #include "marlox-engine/scan.h"
 #include "marlox-lsp/analysis.h"
 #include "marlox-lsp/document.h"
@@ -15,9 +16,11 @@ namespace marlox::lsp {
 // The name every diagnostic gives as its source.
 inline constexpr std::string_view kSource = "marlox-lint";
 
-// The `diagnostics` of `textDocument/publishDiagnostics` for the analysis of `document`, as
-// JSON text.
-std::string diagnostics(const Document& document, const Analysis& analysis, Encoding encoding);
+// Writes the `diagnostics` member of `textDocument/publishDiagnostics` for the analysis of
+// `document`: the one message too large to build as a value first, as it holds a location for
+// every increment of every unit over its threshold.
+void write_diagnostics(JsonWriter& out, const Document& document, const Analysis& analysis,
+                       Encoding encoding);
 
 // "cognitive complexity 18 is over the threshold 15", with what a baseline adds to it.
 std::string diagnostic_message(const JudgedUnit& unit);

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "marlox-core/collect.h"
-#include "marlox-lint/text_report.h"
 #include "marlox-lsp/features.h"
 #include "marlox-lsp/unit_places.h"
+#include "marlox-report/text_report.h"
 
 namespace marlox::lsp {
 

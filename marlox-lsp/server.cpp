@@ -4,11 +4,11 @@
 #include <exception>
 #include <utility>
 
+#include "marlox-base/json_writer.h"
 #include "marlox-base/uri.h"
 #include "marlox-engine/registry.h"
 #include "marlox-engine/workspace_paths.h"
 #include "marlox-lsp/features.h"
-#include "marlox-lsp/json_text.h"
 
 namespace marlox::lsp {
 
@@ -338,15 +338,17 @@ void Server::publish_due(Clock::time_point now) {
 // The notification is written as text: its diagnostics can hold thousands of places.
 void Server::publish(Open& open) {
   const Analysis& analysis = analysis_of(open);
-  JsonText message;
-  message.open_object().key("jsonrpc").string("2.0");
-  message.key("method").string("textDocument/publishDiagnostics");
-  message.key("params").open_object();
-  message.key("diagnostics").raw(diagnostics(open.document, analysis, encoding_));
-  message.key("uri").string(open.document.uri());
-  message.key("version").number(open.document.version());
-  message.close_object().close_object();
-  outlet_.send(message.text());
+  StringSink text;
+  JsonWriter message(JsonWriter::Layout::compact, text);
+  message.open_object();
+  message.text_member("jsonrpc", "2.0");
+  message.text_member("method", "textDocument/publishDiagnostics");
+  message.open_object("params");
+  write_diagnostics(message, open.document, analysis, encoding_);
+  message.text_member("uri", open.document.uri());
+  message.signed_member("version", open.document.version());
+  (void)message.finish();
+  outlet_.send(text.text());
 }
 
 void Server::send(const Json& message) {

@@ -107,9 +107,10 @@ bool process(const std::string& path, bool units_only, bool named_only) {
 
   if (units_only) {
     marlox::Parsers parsers;
-    std::vector<std::string> warnings;
-    print_units(path, marlox::score_source(parsers, *descriptor, source, true, path, warnings));
-    for (const std::string& warning : warnings) std::cerr << warning << '\n';
+    const marlox::TextAnalysis analysis =
+        marlox::analyze_text(parsers, *descriptor, source, path, {});
+    print_units(path, analysis.units);
+    for (const std::string& warning : analysis.warnings) std::cerr << warning << '\n';
     return true;
   }
   // A host file (a Vue component) is parsed once per code region, as the scanner does.
