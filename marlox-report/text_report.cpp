@@ -7,7 +7,6 @@
 
 #include "marlox-base/quote.h"
 #include "marlox-engine/verdict.h"
-#include "marlox-lint/output.h"
 
 namespace marlox {
 namespace {
