@@ -104,10 +104,11 @@ function writeActionLock(platform) {
 }
 
 function main() {
-  const [version, outDir, notice, ...binaries] = process.argv.slice(2);
-  if (!version || !outDir || !notice || binaries.length === 0) {
+  const [version, out, notice, ...binaries] = process.argv.slice(2);
+  if (!version || !out || !notice || binaries.length === 0) {
     throw new Error('usage: pack.js VERSION OUT_DIR NOTICE CPU=DIR...');
   }
+  const outDir = path.resolve(out);
   fs.mkdirSync(outDir, { recursive: true });
   const stage = fs.mkdtempSync(path.join(os.tmpdir(), 'marlox-npm-'));
   try {

@@ -2,7 +2,8 @@
 # The npm packages of dist/npm/ end to end, through a real registry: a private registry
 # (verdaccio, pinned in tools/npm-registry/) on a loopback port, the packages published to
 # it, then installed in scratch projects as users install them:
-#   packaging/check-npm.sh SOURCE_DIR RELEASE_DIR   (RELEASE_DIR: build-release/)
+#   packaging/check-npm.sh SOURCE_DIR RELEASE_DIR AARCH64_DIR
+#   (build-release/ and build-release-aarch64/, whose static/ dist/npm/ packed)
 #   - `npm install --save-dev marlox-lint` installs the launcher and this platform's
 #     binary only; `npx marlox-lint` reports what the release binary reports, and
 #     `npx marlox-lint-lsp` answers `initialize`;
@@ -18,6 +19,7 @@ set -euo pipefail
 source_dir=$(realpath "$1")
 release_dir=$(realpath "$2")
 release_binary=$release_dir/marlox-lint/marlox-lint
+aarch64_dir=$(realpath "$3")
 version=$(sed -n 's/^project(marlox-lint VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 packages=$source_dir/dist/npm
 
@@ -58,6 +60,7 @@ auth:
     file: $scratch/htpasswd
     max_users: 1
 uplinks: {}
+max_body_size: 200mb
 packages:
   '**':
     access: \$all
@@ -111,11 +114,8 @@ expected_status=0
 [ "$status" = "$expected_status" ] || fail "npx marlox-lint exited with $status, the release binary with $expected_status"
 cmp -s "$scratch/npx.json" "$scratch/release.json" || fail "npx marlox-lint reports differently from the release binary"
 
-body='{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":null,"rootUri":null,"capabilities":{}}}'
-exit_body='{"jsonrpc":"2.0","method":"exit"}'
-answer=$(printf 'Content-Length: %d\r\n\r\n%sContent-Length: %d\r\n\r\n%s' "${#body}" "$body" \
-  "${#exit_body}" "$exit_body" | npx marlox-lint-lsp)
-[[ $answer == *'"capabilities"'* ]] || fail "npx marlox-lint-lsp did not answer initialize: $answer"
+answer=$("$source_dir/packaging/lsp-session.sh" npx marlox-lint-lsp 2>&1) ||
+  fail "npx marlox-lint-lsp did not answer initialize and shutdown: $answer"
 echo "check-npm: npx marlox-lint reports as the release binary; npx marlox-lint-lsp answers"
 
 # --- The launcher's plumbing, with MARLOX_LINT_BINARY naming a stand-in.
@@ -146,7 +146,8 @@ for _ in $(seq 200); do [ -e "$scratch/ready" ] && break; sleep 0.05; done
 kill -TERM "$pid"
 status=0; wait "$pid" || status=$?
 [ "$status" = 9 ] && [ -s "$scratch/terminated" ] || fail "SIGTERM was not forwarded (status $status)"
-status=0; "$launcher" kill || status=$?
+# (A subshell of its own reaps the killed launcher, so that bash's notice goes nowhere.)
+status=0; ("$launcher" kill; exit $?) 2>/dev/null || status=$?
 [ "$status" = 137 ] || fail "a binary killed by SIGKILL should end the launcher alike, not with $status"
 unset MARLOX_LINT_BINARY
 status=0
@@ -183,37 +184,44 @@ if command -v qemu-aarch64-static >/dev/null; then
 fi
 echo "check-npm: npm install --cpu=arm64 resolves @marlox-lint/cli-linux-arm64"
 
-# --- The GitHub Action's lock files name exactly the published tarballs.
+# --- The GitHub Action's lock files name exactly the published tarballs. (npm checks the
+# platform of a package that is not optional against this machine's: the arm64 one
+# installs with --force, and its binary is compared with the release's.)
 for cpu in x64 arm64; do
   mkdir -p "$scratch/action-$cpu"
   cp "$source_dir/npm/action/linux-$cpu/package.json" \
     "$source_dir/npm/action/linux-$cpu/package-lock.json" "$scratch/action-$cpu/"
-  (cd "$scratch/action-$cpu" && npm ci --cpu="$cpu" --ignore-scripts --loglevel=error >/dev/null) ||
+  force=()
+  [ "$cpu" = x64 ] || force=(--force)
+  (cd "$scratch/action-$cpu" && npm ci "${force[@]}" --ignore-scripts --loglevel=error >/dev/null 2>&1) ||
     fail "the action's lock file for linux-$cpu does not install the published package"
 done
 cmp -s "$scratch/action-x64/node_modules/@marlox-lint/cli-linux-x64/bin/marlox-lint" \
-  "$release_dir/static/marlox-lint" ||
-  fail "the action's x64 package does not hold the release's static binary"
+  "$release_dir/static/marlox-lint" &&
+  cmp -s "$scratch/action-arm64/node_modules/@marlox-lint/cli-linux-arm64/bin/marlox-lint" \
+    "$aarch64_dir/static/marlox-lint" ||
+  fail "the action's packages do not hold the release's static binaries"
 echo "check-npm: the action's lock files install the published packages"
 
-# --- What the launcher costs: wall milliseconds of a scan of a small project, the median
-# of 9 runs of each alternating, straight and through the launcher and npx.
+# --- What the launcher costs: wall and processor (user + system) milliseconds of a scan of
+# a small project (this repository's fixtures, every language), the median of 9 runs of
+# each alternating, straight, through the launcher and through npx.
 cd "$scratch/app"
-small=$source_dir/marlox-lang-vue/fixtures
 direct=node_modules/@marlox-lint/cli-linux-x64/bin/marlox-lint
-milliseconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" --format json "$small" >/dev/null 2>&1 || true
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
+measure() {
+  local name=$1
+  shift
+  /usr/bin/time -f '%e %U %S' -o "$scratch/time" "$@" --format json \
+    "$source_dir"/marlox-lang-*/fixtures >/dev/null 2>&1 || true
+  awk '{printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000}' "$scratch/time" >>"$scratch/$name"
 }
 for _ in $(seq 9); do
-  milliseconds "$direct" >>"$scratch/direct"
-  milliseconds node_modules/.bin/marlox-lint >>"$scratch/launcher"
-  milliseconds npx marlox-lint >>"$scratch/npx"
+  measure binary "$direct"
+  measure launcher node_modules/.bin/marlox-lint
+  measure npx npx marlox-lint
 done
-median() { sort -n "$1" | sed -n 5p; }
-echo "check-npm: a scan of $small (median of 9, wall ms): binary $(median "$scratch/direct")," \
-  "launcher $(median "$scratch/launcher"), npx $(median "$scratch/npx")"
+median() { cut -d' ' -f"$2" "$scratch/$1" | sort -n | sed -n 5p; }
+echo "check-npm: a scan of the fixtures, median of 9, wall / processor ms:" \
+  "binary $(median binary 1) / $(median binary 2)," \
+  "launcher $(median launcher 1) / $(median launcher 2), npx $(median npx 1) / $(median npx 2)"
 echo "check-npm: ok"

@@ -37,20 +37,11 @@ skip() {
   exit 77
 }
 
-# The answer of SERVER... (a command) to `initialize`, then `shutdown` and `exit`.
-lsp_session() {
-  local message body
-  for body in '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":null,"rootUri":null,"capabilities":{}}}' \
-              '{"jsonrpc":"2.0","id":2,"method":"shutdown"}' '{"jsonrpc":"2.0","method":"exit"}'; do
-    message+=$(printf 'Content-Length: %d\r\n\r\n%s' "${#body}" "$body")
-  done
-  printf '%s' "$message" | "$@"
-}
-
-expect_initialized() {
-  local answer=$1 who=$2
-  [[ $answer == *'"capabilities"'* && $answer == *'"id":2'* ]] ||
-    fail "$who did not answer initialize and shutdown: $answer"
+# Fails unless the editor server (the command given) answers `initialize` and `shutdown`.
+expect_session() {
+  local answer
+  answer=$("$source_dir/packaging/lsp-session.sh" "$@" 2>&1) ||
+    fail "$* did not answer initialize and shutdown: $answer"
 }
 
 # Real code of every language: the training inputs of scripts/pgo-train.sh that the release
@@ -150,7 +141,7 @@ case "$check" in
         fail "the $run scan in the empty root reports differently"
     done
     [ -n "$(ls "$root/cache")" ] || fail "the scan in the empty root kept no result cache"
-    expect_initialized "$(lsp_session env -i "${enter[@]}" /marlox-lint-lsp)" "marlox-lint-lsp in the empty root"
+    expect_session env -i "${enter[@]}" /marlox-lint-lsp
     echo "check-static ($check): scans and the editor server work in a root of $(ls "$root" | tr '\n' ' ')"
     ;;
 
@@ -159,8 +150,7 @@ case "$check" in
     strace -f -qq -e trace=%file -o "$scratch/lint.trace" "$static/marlox-lint" \
       --cache-dir "$scratch/cache" --all --format json "$source_dir/marlox-lang-go/fixtures" \
       >/dev/null || [ $? -le 1 ] || fail "the traced scan failed"
-    lsp_session strace -f -qq -e trace=%file -o "$scratch/lsp.trace" "$static/marlox-lint-lsp" \
-      >/dev/null
+    expect_session strace -f -qq -e trace=%file -o "$scratch/lsp.trace" "$static/marlox-lint-lsp"
     # Name services (nsswitch.conf, passwd, group, hosts, resolv.conf), the dynamic loader
     # and shared libraries, locales and character-set converters.
     pattern='/etc/(nsswitch\.conf|passwd|group|hosts|resolv\.conf|ld\.so)|\.so([."]|$)|/usr/lib/locale|gconv'
@@ -178,8 +168,7 @@ case "$check" in
     command -v qemu-aarch64-static >/dev/null ||
       skip "qemu-user-static is not installed (scripts/release.sh installs it)"
     compare_reports "$static/marlox-lint" "$aarch64_dir/static/marlox-lint" qemu-aarch64-static
-    expect_initialized "$(lsp_session qemu-aarch64-static "$aarch64_dir/static/marlox-lint-lsp")" \
-      "the aarch64 marlox-lint-lsp"
+    expect_session qemu-aarch64-static "$aarch64_dir/static/marlox-lint-lsp"
     ;;
 
   *)
