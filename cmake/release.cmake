@@ -76,7 +76,8 @@ endif()
 # (marlox_static_copy below), linked with -static-pie: glibc, the C++ runtime and SQLite
 # inside, no shared library and no program interpreter, so it runs on any Linux of its
 # architecture. The copies use nothing static glibc cannot give: no name-service lookup
-# (users, hosts) and no dlopen (the cache directory comes from the environment).
+# (users, hosts: the cache directory comes from the environment) and no dlopen (SQLite's
+# extension loading, the one caller the link warns about, is never enabled).
 option(MARLOX_STATIC "Also link self-contained copies of the executables" OFF)
 if(MARLOX_STATIC)
   # SQLite::SQLite3 as FindSQLite3 would define it, but the archive for a static copy (the

@@ -2,10 +2,12 @@
 """The GitHub Action: action.yml and every workflow of README.md pass the pinned
 validator (tools/action-validator), the README's steps give the action only inputs it
 declares, and the action's own scripts, run here by bash as the runner would run them,
-resolve the version and run the linter found first on PATH.
+resolve the version, install the npm package that the lock file pins (from a loopback
+server of tarballs that npm/pack.js builds around a stand-in binary) and run the linter
+found first on PATH.
 
-Usage: action_test.py SOURCE_DIR LINTER_BINARY. Exits with 77 when the validator or the
-YAML reader is not installed.
+Usage: action_test.py SOURCE_DIR LINTER_BINARY. Exits with 77 when the validator, the
+YAML reader or npm is not installed.
 """
 import http.server
 import io
@@ -324,6 +326,10 @@ def main():
         return SKIP
     if shutil.which("bash") is None:
         print("SKIP: bash is not installed")
+        return SKIP
+    if shutil.which("npm") is None:
+        print("SKIP: npm, which the action installs the linter with, is not installed "
+              "(scripts/setup.sh installs it)")
         return SKIP
     return run_checks([
         ("validation", lambda top: test_validation(yaml, source_dir, validator, top)),

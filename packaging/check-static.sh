@@ -120,11 +120,12 @@ case "$check" in
     mkdir -p "$root/tree/app"
     cp "$static/marlox-lint" "$static/marlox-lint-lsp" "$root/"
     cp -r "$source_dir/marlox-lang-go/fixtures" "$source_dir/marlox-lang-vue/fixtures" "$root/tree/app/"
+    # (Full paths: the runs below start from an empty environment.)
     enter=()
     if [ "$(id -u)" -eq 0 ] && chroot "$root" /marlox-lint --version >/dev/null 2>&1; then
-      enter=(chroot "$root")
+      enter=("$(command -v chroot)" "$root")
     elif unshare --map-root-user --root="$root" /marlox-lint --version >/dev/null 2>&1; then
-      enter=(unshare --map-root-user --root="$root")
+      enter=("$(command -v unshare)" --map-root-user --root="$root")
     else
       skip "neither chroot (as root) nor unshare --map-root-user works here"
     fi

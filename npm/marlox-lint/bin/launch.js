@@ -16,7 +16,8 @@ const DOWNLOADS =
   'the release tarballs marlox-lint-VERSION-linux-x86_64.tar.gz and ' +
   'marlox-lint-VERSION-linux-aarch64.tar.gz, the Debian package, or a build from source ' +
   '(see "Install" in the README)';
-const FORWARDED = ['SIGINT', 'SIGTERM', 'SIGHUP', 'SIGQUIT', 'SIGUSR1', 'SIGUSR2'];
+// (Not SIGUSR1, which starts Node.js's inspector.)
+const FORWARDED = ['SIGINT', 'SIGTERM', 'SIGHUP', 'SIGQUIT', 'SIGUSR2'];
 
 function fail(message) {
   process.stderr.write(`marlox-lint: ${message}\n`);
