@@ -39,6 +39,7 @@ function stagePlatform(stage, cpu, binDir, version, notice) {
     fs.chmodSync(path.join(dir, 'bin', name), 0o755);
   }
   fs.copyFileSync(notice, path.join(dir, 'copyright'));
+  fs.chmodSync(path.join(dir, 'copyright'), 0o644);
   const manifest = {
     name: `${SCOPE}/cli-linux-${cpu}`,
     version,
