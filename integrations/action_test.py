@@ -199,9 +199,13 @@ def fake_action(steps, version, linter_text, name=None):
     return action
 
 
-def install(steps, action, registry):
-    """Runs the version, install and PATH steps of ACTION against REGISTRY; returns the
-    failing step's result (or the last one's), the tool outputs and what went on PATH."""
+def install(steps, action, registry, cold=True):
+    """Runs the version, install and PATH steps of ACTION against REGISTRY, on a runner
+    whose tool cache and npm cache are empty when COLD; returns the failing step's result
+    (or the last one's), the tool outputs and what went on PATH."""
+    if cold:
+        for cache in ("tool-cache", "npm-cache"):
+            shutil.rmtree(os.path.join(steps.top, cache), ignore_errors=True)
     npm_env = {"npm_config_registry": registry.url, "HOME": steps.top,
                "npm_config_cache": os.path.join(steps.top, "npm-cache"),
                "npm_config_fetch_retries": "0"}
@@ -223,35 +227,38 @@ def test_install_steps(steps):
     into the tool directory from the registry, checked against the lock file; its binaries
     go on PATH once the linter says the expected version."""
     cpu = {"x86_64": "x64", "aarch64": "arm64"}[os.uname().machine]
-    for version, says, good in (("0.5.0", "0.5.0", True), ("0.6.0", "0.5.9", False)):
-        action = fake_action(steps, version, f"#!/bin/sh\necho 'marlox-lint {says}'\n")
-        with LoopbackRegistry(os.path.join(action, "dist")) as registry:
-            result, tool, on_path = install(steps, action, registry)
-        bin_dir = os.path.join(tool["dir"], "node_modules", "@marlox-lint", f"cli-linux-{cpu}",
-                               "bin")
-        if good:
-            check(result.returncode == 0 and on_path == [bin_dir],
-                  f"the platform package's binaries should go on PATH: {on_path}", result)
-        else:
-            check(result.returncode != 0 and not on_path and "0.5.9" in result.stdout,
-                  "a binary of another version should fail the step", result)
+    good = fake_action(steps, "0.7.0", "#!/bin/sh\necho 'marlox-lint 0.7.0'\n", "good")
+    with LoopbackRegistry(os.path.join(good, "dist")) as registry:
+        result, tool, on_path = install(steps, good, registry)
+    bin_dir = os.path.join(tool["dir"], "node_modules", "@marlox-lint", f"cli-linux-{cpu}", "bin")
+    check(result.returncode == 0 and on_path == [bin_dir],
+          f"the platform package's binaries should go on PATH: {on_path}", result)
+    # A runner that keeps its tool cache (a self-hosted one) installs it once.
+    result, _, on_path = install(steps, good, registry, cold=False)
+    check(result.returncode == 0 and on_path == [bin_dir],
+          f"an installed package should be used again without its registry: {on_path}", result)
+
+    # Its lock file pinning the right tarball, a binary of another version fails the step.
+    other = fake_action(steps, "0.7.0", "#!/bin/sh\necho 'marlox-lint 0.6.9'\n", "other")
+    with LoopbackRegistry(os.path.join(other, "dist")) as registry:
+        result, _, on_path = install(steps, other, registry)
+    check(result.returncode != 0 and not on_path and "0.6.9" in result.stdout,
+          "a binary of another version should fail the step", result)
 
     # A tarball other than the one the lock file pins is refused before anything runs.
-    pinned = fake_action(steps, "0.7.0", "#!/bin/sh\necho 'marlox-lint 0.7.0'\n", "pinned")
-    other = fake_action(steps, "0.7.0", "#!/bin/sh\necho 'marlox-lint 0.7.0' # other\n", "other")
     with LoopbackRegistry(os.path.join(other, "dist")) as registry:
-        result, _, on_path = install(steps, pinned, registry)
+        result, _, on_path = install(steps, good, registry)
     check(result.returncode != 0 and not on_path and "EINTEGRITY" in result.stderr,
           "a tarball that differs from the lock's should fail the install", result)
 
     # A lock file of another version than the action's fails the first step.
-    lock = os.path.join(pinned, "npm", "action", f"linux-{cpu}", "package-lock.json")
+    lock = os.path.join(good, "npm", "action", f"linux-{cpu}", "package-lock.json")
     with open(lock) as file:
         text = file.read()
     with open(lock, "w") as file:
         file.write(text.replace('"version": "0.7.0"', '"version": "0.6.9"'))
-    with LoopbackRegistry(os.path.join(pinned, "dist")) as registry:
-        result, _, on_path = install(steps, pinned, registry)
+    with LoopbackRegistry(os.path.join(good, "dist")) as registry:
+        result, _, on_path = install(steps, good, registry)
     check(result.returncode != 0 and "0.6.9" in result.stdout and not on_path,
           "a lock of another version should fail the version step", result)
 
