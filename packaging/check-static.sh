@@ -45,11 +45,15 @@ expect_session() {
 }
 
 # Real code of every language: the training inputs of scripts/pgo-train.sh that the release
-# installed, and this repository's own fixtures.
+# installed (the JDK's java.sql module unpacked here), and this repository's own fixtures.
 real_trees() {
-  local tree
-  for tree in /usr/share/go-1.19/src/net /usr/lib/python3/dist-packages/django/db \
-              /usr/share/php/Symfony/Component/Console "$source_dir"/node_modules/tree-sitter-*/grammar.js \
+  local tree src_zip
+  src_zip=$(ls /usr/lib/jvm/java-17-openjdk-*/lib/src.zip 2>/dev/null | head -n 1 || true)
+  if [ -n "$src_zip" ] && command -v unzip >/dev/null && ! [ -d "$scratch/java" ]; then
+    unzip -q "$src_zip" 'java.sql/*' -d "$scratch/java"
+  fi
+  for tree in /usr/share/go-1.19/src /usr/lib/python3/dist-packages/django /usr/share/php \
+              "$scratch/java" "$source_dir"/node_modules/tree-sitter-*/grammar.js \
               "$source_dir"/marlox-lang-*/fixtures; do
     [ -e "$tree" ] && echo "$tree"
   done
@@ -60,7 +64,8 @@ real_trees() {
 compare_reports() {
   local base=$1 other=$2 tree status side
   local -a emulator=("${@:3}") trees
-  mapfile -t trees < <(real_trees)
+  real_trees >"$scratch/trees"
+  mapfile -t trees <"$scratch/trees"
   ((${#trees[@]})) || fail "none of the real trees is on this machine"
   for tree in "${trees[@]}"; do
     for side in base other; do
