@@ -26,7 +26,7 @@ for argument in "$@"; do
   case "$argument" in
     --test) run_tests=1 ;;
     -h | --help)
-      sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
