@@ -177,9 +177,10 @@ class LoopbackRegistry:
 
 
 def fake_action(steps, version, linter_text, name=None):
-    """An action directory of VERSION whose npm packages, built by the real npm/pack.js
-    into ACTION/dist with `linter_text` as both platforms' binaries, are pinned in its
-    npm/action/package-lock.json as a release pins them."""
+    """An action directory of VERSION (named after NAME, else VERSION) whose npm packages,
+    built by the real npm/pack.js into ACTION/dist with `linter_text` as both platforms'
+    binaries, are pinned in its npm/action/linux-CPU/package-lock.json as a release pins
+    them."""
     action = os.path.join(steps.top, f"action-{name or version}")
     os.makedirs(action)
     with open(os.path.join(action, "CMakeLists.txt"), "w") as file:
@@ -188,8 +189,8 @@ def fake_action(steps, version, linter_text, name=None):
                     ignore=shutil.ignore_patterns("node_modules"))
     binaries = os.path.join(action, "binaries")
     os.makedirs(binaries)
-    for name in ("marlox-lint", "marlox-lint-lsp"):
-        with open(os.path.join(binaries, name), "w") as file:
+    for binary in ("marlox-lint", "marlox-lint-lsp"):
+        with open(os.path.join(binaries, binary), "w") as file:
             file.write(linter_text)
     notice = os.path.join(action, "copyright")
     open(notice, "w").close()

@@ -36,8 +36,8 @@ function platformBinary(name) {
     manifest = require.resolve(`${pkg}/package.json`);
   } catch {
     fail(`${pkg}, the binary of this platform, is not installed: npm installs it as an ` +
-         `optional dependency of marlox-lint, so install again without --omit=optional or ` +
-         `--no-optional (and, from another platform's lock file, with npm 7 or later)`);
+         `optional dependency of marlox-lint, so install again without --omit=optional ` +
+         `(or --no-optional)`);
   }
   return path.join(path.dirname(manifest), 'bin', name);
 }
