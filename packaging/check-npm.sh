@@ -70,17 +70,32 @@ EOF
 node "$registry_tool/node_modules/verdaccio/bin/verdaccio" --config "$scratch/registry.yaml" \
   --listen "127.0.0.1:$port" >"$scratch/registry.log" 2>&1 &
 registry_pid=$!
-for _ in $(seq 100); do
-  curl -fs "${registry}-/ping" >/dev/null && break
-  sleep 0.2
-done
-curl -fs "${registry}-/ping" >/dev/null || fail "the registry did not start: $(cat "$scratch/registry.log")"
 
-# npm's settings for every command below: this registry, a user of its own, a fresh cache,
-# none of the machine's own npm configuration.
-token=$(curl -fs -X PUT -H 'Content-Type: application/json' \
-  -d '{"name":"release-check","password":"release-check"}' \
-  "${registry}-/user/org.couchdb.user:release-check" | node -p 'JSON.parse(require("fs").readFileSync(0)).token')
+# Once the registry answers, a user of its own signs up; its token is printed.
+sign_up='
+const registry = process.argv[1];
+async function main() {
+  for (let tries = 0; ; tries++) {
+    try {
+      if ((await fetch(`${registry}-/ping`)).ok) break;
+    } catch (error) {
+      if (tries === 100) throw error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  const answer = await fetch(`${registry}-/user/org.couchdb.user:release-check`, {
+    method: "PUT",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ name: "release-check", password: "release-check" }),
+  });
+  console.log((await answer.json()).token);
+}
+main().catch((error) => { console.error(error.message); process.exit(1); });'
+token=$(node -e "$sign_up" "$registry") ||
+  fail "the registry did not start: $(cat "$scratch/registry.log")"
+
+# npm's settings for every command below: this registry, that user, a fresh cache, none of
+# the machine's own npm configuration.
 printf 'registry=%s\n//127.0.0.1:%s/:_authToken=%s\n' "$registry" "$port" "$token" >"$scratch/npmrc"
 export npm_config_userconfig=$scratch/npmrc npm_config_cache=$scratch/npm-cache
 export npm_config_audit=false npm_config_fund=false npm_config_update_notifier=false

@@ -71,8 +71,8 @@ fi
 
 # The aarch64 build: Debian's cross toolchain, the arm64 builds of the libraries the build
 # finds (Debian's multiarch packages), qemu-user-static, which runs the arm64 binaries in
-# the checks; strace, which the checks watch the static binary with.
-cross_packages=(g++-aarch64-linux-gnu qemu-user-static strace libsqlite3-dev:arm64
+# the checks; strace, file and time, which the checks inspect the binaries with.
+cross_packages=(g++-aarch64-linux-gnu qemu-user-static strace file time libsqlite3-dev:arm64
                 libgtest-dev:arm64 libtomlplusplus-dev:arm64)
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   echo "release: adding Debian's arm64 architecture for the cross build's libraries"
