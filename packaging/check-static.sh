@@ -55,7 +55,7 @@ real_trees() {
   for tree in /usr/share/go-1.19/src /usr/lib/python3/dist-packages/django /usr/share/php \
               "$scratch/java" "$source_dir"/node_modules/tree-sitter-*/grammar.js \
               "$source_dir"/marlox-lang-*/fixtures; do
-    [ -e "$tree" ] && echo "$tree"
+    if [ -e "$tree" ]; then echo "$tree"; fi
   done
 }
 
@@ -178,7 +178,7 @@ case "$check" in
     ;;
 
   *)
-    fail "unknown check; expected linked, empty-root, system, reports or aarch64"
+    fail "unknown check; expected linked, tarballs, empty-root, system, reports or aarch64"
     ;;
 esac
 echo "check-static ($check): ok"
