@@ -71,3 +71,45 @@ if(MARLOX_ALLOCATOR)
   find_library(MARLOX_ALLOCATOR_LIBRARY NAMES ${MARLOX_ALLOCATOR} REQUIRED)
   link_libraries("${MARLOX_ALLOCATOR_LIBRARY}")
 endif()
+
+# MARLOX_STATIC: every shipped executable also gets a self-contained copy in BUILD/static/
+# (marlox_static_copy below), linked with -static-pie: glibc, the C++ runtime and SQLite
+# inside, no shared library and no program interpreter, so it runs on any Linux of its
+# architecture. The copies use nothing static glibc cannot give: no name-service lookup
+# (users, hosts: the cache directory comes from the environment) and no dlopen (SQLite's
+# extension loading, the one caller the link warns about, is never enabled).
+option(MARLOX_STATIC "Also link self-contained copies of the executables" OFF)
+if(MARLOX_STATIC)
+  # SQLite::SQLite3 as FindSQLite3 would define it, but the archive for a static copy (the
+  # genex reads the property of the executable being linked).
+  find_path(SQLite3_INCLUDE_DIR sqlite3.h REQUIRED)
+  find_library(SQLite3_LIBRARY NAMES sqlite3 REQUIRED)
+  find_library(MARLOX_SQLITE_ARCHIVE NAMES libsqlite3.a REQUIRED)
+  add_library(SQLite::SQLite3 INTERFACE IMPORTED)
+  set_target_properties(SQLite::SQLite3 PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${SQLite3_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES
+      "$<IF:$<BOOL:$<TARGET_PROPERTY:MARLOX_STATIC_COPY>>,${MARLOX_SQLITE_ARCHIVE},${SQLite3_LIBRARY}>")
+endif()
+
+# marlox_static_copy(<executable>): <executable>-static, built from the same sources,
+# options and libraries into BUILD/static/<executable>, when MARLOX_STATIC is on.
+function(marlox_static_copy target)
+  if(NOT MARLOX_STATIC)
+    return()
+  endif()
+  get_target_property(_dir ${target} SOURCE_DIR)
+  get_target_property(_sources ${target} SOURCES)
+  list(TRANSFORM _sources PREPEND "${_dir}/" REGEX "^[^/]")
+  set(_copy ${target}-static)
+  add_executable(${_copy} ${_sources})
+  foreach(_property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES LINK_LIBRARIES)
+    get_target_property(_value ${target} ${_property})
+    if(_value)
+      set_property(TARGET ${_copy} PROPERTY ${_property} "${_value}")
+    endif()
+  endforeach()
+  target_link_options(${_copy} PRIVATE -static-pie)
+  set_target_properties(${_copy} PROPERTIES MARLOX_STATIC_COPY ON OUTPUT_NAME ${target}
+                        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/static")
+endfunction()

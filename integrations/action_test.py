@@ -2,18 +2,24 @@
 """The GitHub Action: action.yml and every workflow of README.md pass the pinned
 validator (tools/action-validator), the README's steps give the action only inputs it
 declares, and the action's own scripts, run here by bash as the runner would run them,
-resolve the version and run the linter found first on PATH.
+resolve the version, install the npm package that the lock file pins (from a loopback
+server of tarballs that npm/pack.js builds around a stand-in binary) and run the linter
+found first on PATH.
 
-Usage: action_test.py SOURCE_DIR LINTER_BINARY. Exits with 77 when the validator or the
-YAML reader is not installed.
+Usage: action_test.py SOURCE_DIR LINTER_BINARY. Exits with 77 when the validator, the
+YAML reader or npm is not installed.
 """
+import http.server
+import io
 import json
 import os
 import re
 import shutil
 import subprocess
 import sys
-import textwrap
+import tarfile
+import threading
+import urllib.parse
 
 from integration import SKIP, TANGLED_GO_FUNCTION, Failure, run_checks
 
@@ -123,55 +129,139 @@ def test_version_step(steps):
           "another version than the action's own should fail the step, naming it", result)
 
 
-def fake_action(steps, version, linter_text):
-    """An action directory whose scripts/release.sh packages `linter_text` as the
-    binary, as the real one packages the release build: dist/marlox-lint_V_ARCH.deb
-    installing /usr/bin/marlox-lint."""
-    action = os.path.join(steps.top, f"action-{version}")
-    os.makedirs(os.path.join(action, "scripts"))
+class LoopbackRegistry:
+    """The tarballs of a directory of `npm pack` output, served on a loopback port where
+    the public registry serves them: all that `npm ci` fetches, its lock file naming each
+    tarball."""
+
+    def __init__(self, tarball_dir):
+        self.files = {}
+        for name in os.listdir(tarball_dir):
+            with open(os.path.join(tarball_dir, name), "rb") as file:
+                data = file.read()
+            with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+                manifest = json.load(tar.extractfile("package/package.json"))
+            base = manifest["name"].split("/")[-1]
+            self.files[f"/{manifest['name']}/-/{base}-{manifest['version']}.tgz"] = data
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), self._handler())
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def _handler(self):
+        files = self.files
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = files.get(urllib.parse.unquote(self.path))
+                if body is None:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        return Handler
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def fake_action(steps, version, linter_text, name=None):
+    """An action directory of VERSION (named after NAME, else VERSION) whose npm packages,
+    built by the real npm/pack.js into ACTION/dist with `linter_text` as both platforms'
+    binaries, are pinned in its npm/action/linux-CPU/package-lock.json as a release pins
+    them."""
+    action = os.path.join(steps.top, f"action-{name or version}")
+    os.makedirs(action)
     with open(os.path.join(action, "CMakeLists.txt"), "w") as file:
         file.write(f"project(marlox-lint VERSION {version} LANGUAGES C CXX)\n")
-    with open(os.path.join(action, "linter"), "w") as file:
-        file.write(linter_text)
-    release = os.path.join(action, "scripts", "release.sh")
-    with open(release, "w") as file:
-        file.write(textwrap.dedent(f"""\
-            #!/bin/sh
-            set -e
-            cd "$(dirname "$0")/.."
-            arch=$(dpkg --print-architecture)
-            mkdir -p package/DEBIAN package/usr/bin dist
-            install -m 755 linter package/usr/bin/marlox-lint
-            printf 'Package: marlox-lint\\nVersion: {version}\\nArchitecture: %s\\nMaintainer: t <t@t.invalid>\\nDescription: t\\n' "$arch" >package/DEBIAN/control
-            dpkg-deb --root-owner-group --build package "dist/marlox-lint_{version}_$arch.deb" >/dev/null
-            """))
-    os.chmod(release, 0o755)
+    shutil.copytree(os.path.join(steps.source_dir, "npm"), os.path.join(action, "npm"),
+                    ignore=shutil.ignore_patterns("node_modules"))
+    binaries = os.path.join(action, "binaries")
+    os.makedirs(binaries)
+    for binary in ("marlox-lint", "marlox-lint-lsp"):
+        with open(os.path.join(binaries, binary), "w") as file:
+            file.write(linter_text)
+    notice = os.path.join(action, "copyright")
+    open(notice, "w").close()
+    subprocess.run(["node", os.path.join(action, "npm", "pack.js"), version,
+                    os.path.join(action, "dist"), notice, f"x64={binaries}",
+                    f"arm64={binaries}"], check=True, stdout=subprocess.DEVNULL)
     return action
 
 
+def install(steps, action, registry, cold=True):
+    """Runs the version, install and PATH steps of ACTION against REGISTRY, on a runner
+    whose tool cache and npm cache are empty when COLD; returns the failing step's result
+    (or the last one's), the tool outputs and what went on PATH."""
+    if cold:
+        for cache in ("tool-cache", "npm-cache"):
+            shutil.rmtree(os.path.join(steps.top, cache), ignore_errors=True)
+    npm_env = {"npm_config_registry": registry.url, "HOME": steps.top,
+               "npm_config_cache": os.path.join(steps.top, "npm-cache"),
+               "npm_config_fetch_retries": "0"}
+    open(os.path.join(steps.top, "github-path"), "w").close()
+    result, tool = steps.run("tool", steps.top, action_path=action, REQUESTED_VERSION="")
+    if result.returncode == 0:
+        env = {"TOOL_DIR": tool["dir"], "VERSION": tool["version"],
+               "PLATFORM": tool["platform"], **npm_env}
+        for step in ("install", "path"):
+            result, _ = steps.run(step, steps.top, action_path=action, **env)
+            if result.returncode != 0:
+                break
+    with open(os.path.join(steps.top, "github-path")) as file:
+        return result, tool, file.read().splitlines()
+
+
 def test_install_steps(steps):
-    """On a cache miss the package is built and unpacked into the tool directory, whose
-    binary then goes on PATH once it says the expected version."""
-    for version, says, good in (("0.5.0", "0.5.0", True), ("0.6.0", "0.5.9", False)):
-        linter = f"#!/bin/sh\necho 'marlox-lint {says}'\n"
-        action = fake_action(steps, version, linter)
-        result, tool = steps.run("tool", steps.top, action_path=action, REQUESTED_VERSION="")
-        check(result.returncode == 0, "the version step should pass", result)
-        env = {"TOOL_DIR": tool["dir"], "VERSION": tool["version"]}
-        result, _ = steps.run("build", steps.top, action_path=action, **env)
-        check(result.returncode == 0 and
-              os.access(os.path.join(tool["dir"], "usr", "bin", "marlox-lint"), os.X_OK),
-              f"the package should be unpacked into {tool['dir']}", result)
-        open(os.path.join(steps.top, "github-path"), "w").close()
-        result, _ = steps.run("path", steps.top, action_path=action, **env)
-        with open(os.path.join(steps.top, "github-path")) as file:
-            on_path = file.read().splitlines()
-        if good:
-            check(result.returncode == 0 and on_path == [os.path.join(tool["dir"], "usr", "bin")],
-                  f"the tool directory should go on PATH: {on_path}", result)
-        else:
-            check(result.returncode != 0 and not on_path and "0.5.9" in result.stdout,
-                  "a binary of another version should fail the step", result)
+    """The npm package of the action's version for this machine's platform is installed
+    into the tool directory from the registry, checked against the lock file; its binaries
+    go on PATH once the linter says the expected version."""
+    cpu = {"x86_64": "x64", "aarch64": "arm64"}[os.uname().machine]
+    good = fake_action(steps, "0.7.0", "#!/bin/sh\necho 'marlox-lint 0.7.0'\n", "good")
+    with LoopbackRegistry(os.path.join(good, "dist")) as registry:
+        result, tool, on_path = install(steps, good, registry)
+    bin_dir = os.path.join(tool["dir"], "node_modules", "@marlox-lint", f"cli-linux-{cpu}", "bin")
+    check(result.returncode == 0 and on_path == [bin_dir],
+          f"the platform package's binaries should go on PATH: {on_path}", result)
+    # A runner that keeps its tool cache (a self-hosted one) installs it once.
+    result, _, on_path = install(steps, good, registry, cold=False)
+    check(result.returncode == 0 and on_path == [bin_dir],
+          f"an installed package should be used again without its registry: {on_path}", result)
+
+    # Its lock file pinning the right tarball, a binary of another version fails the step.
+    other = fake_action(steps, "0.7.0", "#!/bin/sh\necho 'marlox-lint 0.6.9'\n", "other")
+    with LoopbackRegistry(os.path.join(other, "dist")) as registry:
+        result, _, on_path = install(steps, other, registry)
+    check(result.returncode != 0 and not on_path and "0.6.9" in result.stdout,
+          "a binary of another version should fail the step", result)
+
+    # A tarball other than the one the lock file pins is refused before anything runs.
+    with LoopbackRegistry(os.path.join(other, "dist")) as registry:
+        result, _, on_path = install(steps, good, registry)
+    check(result.returncode != 0 and not on_path and "EINTEGRITY" in result.stderr,
+          "a tarball that differs from the lock's should fail the install", result)
+
+    # A lock file of another version than the action's fails the first step.
+    lock = os.path.join(good, "npm", "action", f"linux-{cpu}", "package-lock.json")
+    with open(lock) as file:
+        text = file.read()
+    with open(lock, "w") as file:
+        file.write(text.replace('"version": "0.7.0"', '"version": "0.6.9"'))
+    with LoopbackRegistry(os.path.join(good, "dist")) as registry:
+        result, _, on_path = install(steps, good, registry)
+    check(result.returncode != 0 and "0.6.9" in result.stdout and not on_path,
+          "a lock of another version should fail the version step", result)
 
 
 def test_lint_step(steps):
@@ -244,6 +334,10 @@ def main():
         return SKIP
     if shutil.which("bash") is None:
         print("SKIP: bash is not installed")
+        return SKIP
+    if shutil.which("npm") is None:
+        print("SKIP: npm, which the action installs the linter with, is not installed "
+              "(scripts/setup.sh installs it)")
         return SKIP
     return run_checks([
         ("validation", lambda top: test_validation(yaml, source_dir, validator, top)),

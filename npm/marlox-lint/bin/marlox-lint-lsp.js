@@ -1,0 +1,3 @@
+#!/usr/bin/env node
+'use strict';
+require('./launch.js').launch('marlox-lint-lsp', 'MARLOX_LINT_LSP_BINARY');
