@@ -166,11 +166,30 @@ Json histogram(const Context& context) {
 }
 
 // [path, language, lines, worst score, its threshold, total score, units, breaches]
+// A row of fixed positions: each value set at the position of its column.
+template <std::size_t Columns>
+class Row {
+ public:
+  template <typename Column>
+  Row& set(Column column, Json value) {
+    values_[static_cast<std::size_t>(column)] = std::move(value);
+    return *this;
+  }
+  Json take() { return Json(std::move(values_)); }
+
+ private:
+  Json::array_t values_ = Json::array_t(Columns);
+};
+
 Json file_rows(const std::map<std::string, FileSummary>& files) {
   Json rows = Json::array();
   for (const auto& [display, file] : files) {
-    rows.push_back(Json::array({display, file.language, file.lines, file.worst_score,
-                                file.worst_threshold, file.total, file.units, file.breaches}));
+    using C = FileColumn;
+    Row<kFileColumns.size()> row;
+    row.set(C::path, display).set(C::lang, file.language).set(C::lines, file.lines);
+    row.set(C::worst, file.worst_score).set(C::limit, file.worst_threshold);
+    row.set(C::total, file.total).set(C::units, file.units).set(C::breaches, file.breaches);
+    rows.push_back(row.take());
   }
   return rows;
 }
@@ -203,12 +222,16 @@ Json unit_row(const Located& finding, Status status, Context& context) {
   for (const Increment& increment : finding.unit.increments) {
     increments.push_back(Json::array({increment.line, increment_text(increment)}));
   }
-  return Json::array({context.file_index.at(finding.display.str()), finding.unit.line,
-                      finding.unit.end_line, qualified_name(finding.unit), finding.unit.score,
-                      threshold_of(finding, context.inputs.judge.workspace),
-                      index_of(context.languages, finding.unit.language), finding.domain,
-                      static_cast<int>(status), note_of(finding, status, context),
-                      std::move(increments)});
+  using C = UnitColumn;
+  Row<kUnitColumns.size()> row;
+  row.set(C::file, context.file_index.at(finding.display.str())).set(C::line, finding.unit.line);
+  row.set(C::end, finding.unit.end_line).set(C::name, qualified_name(finding.unit));
+  row.set(C::score, finding.unit.score);
+  row.set(C::limit, threshold_of(finding, context.inputs.judge.workspace));
+  row.set(C::lang, index_of(context.languages, finding.unit.language));
+  row.set(C::domain, finding.domain).set(C::status, static_cast<int>(status));
+  row.set(C::note, note_of(finding, status, context)).set(C::incs, std::move(increments));
+  return row.take();
 }
 
 // ---- Source excerpts ----

@@ -270,5 +270,29 @@ TEST(HtmlReport, SamePageForTheSameRun) {
   EXPECT_EQ(html_page(inputs), html_page(inputs));
 }
 
+// The script names the positions of the data's rows; its tables must list the columns the
+// data is written with, in their order.
+TEST(HtmlReport, TheScriptNamesTheDataColumnsInOrder) {
+  const std::string script(kHtmlScript);
+  const auto table = [&script](std::string_view name) {
+    const std::string start = "const " + std::string(name) + " = { ";
+    const std::size_t at = script.find(start);
+    EXPECT_NE(at, std::string::npos) << name;
+    const std::size_t end = script.find(" };", at);
+    std::vector<std::string> names;
+    std::string entries = script.substr(at + start.size(), end - at - start.size());
+    for (std::size_t position = 0; !entries.empty(); ++position) {
+      const std::size_t comma = entries.find(", ");
+      const std::string entry = entries.substr(0, comma);
+      EXPECT_EQ(entry.substr(entry.find(": ") + 2), std::to_string(position)) << entry;
+      names.push_back(entry.substr(0, entry.find(':')));
+      entries = comma == std::string::npos ? "" : entries.substr(comma + 2);
+    }
+    return names;
+  };
+  EXPECT_EQ(table("F"), std::vector<std::string>(kFileColumns.begin(), kFileColumns.end()));
+  EXPECT_EQ(table("U"), std::vector<std::string>(kUnitColumns.begin(), kUnitColumns.end()));
+}
+
 }  // namespace
 }  // namespace marlox
