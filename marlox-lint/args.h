@@ -25,6 +25,14 @@ namespace marlox {
 // When the text report is coloured: `automatic` on a terminal unless NO_COLOR is set.
 enum class ColorMode { automatic, always, never };
 
+// A further report of the run: --output FORMAT:PATH.
+struct OutputFile {
+  const ReportFormat* format = nullptr;
+  std::filesystem::path path;
+
+  bool operator==(const OutputFile&) const = default;
+};
+
 struct Args {
   std::vector<std::filesystem::path> paths;  // never empty
   std::vector<std::string> over;
@@ -46,6 +54,7 @@ struct Args {
   bool cache = false;                  // reuse and store per-file results (not with --stdin)
   std::optional<std::filesystem::path> cache_dir;  // --cache-dir; implies `cache`
   const ReportFormat* format = &text_format();     // --format
+  std::vector<OutputFile> outputs;                 // --output, in the order given
   ColorMode color = ColorMode::automatic;
 };
 

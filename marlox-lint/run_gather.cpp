@@ -15,6 +15,7 @@
 #include "marlox-engine/verdict.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/run_cache.h"
+#include "marlox-lint/run_output.h"
 #include "marlox-lint/terminal.h"
 #include "marlox-report/annotation.h"
 
@@ -40,7 +41,7 @@ void print_undeclared_config_warnings(const Args& args, const Setting& setting,
 Result<Gathered> scan_or_read_stdin(const Args& args, const Setting& setting, RunNotes& notes) {
   const Workspace& workspace = setting.workspace;
   // The page annotates the source of every unit it lists with the unit's increments.
-  const bool explain = args.explain || args.format->needs().explanations;
+  const bool explain = args.explain || needs_of(args).explanations;
   Scanner scanner(args.jobs, explain);
   if (args.stdin) {
     auto scanned = scan_stdin(args, workspace, scanner.parsers(), explain);
