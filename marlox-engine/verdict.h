@@ -36,7 +36,10 @@ enum class Verdict : std::uint8_t {
 struct Judged {
   Verdict verdict = Verdict::under;
   std::uint32_t threshold = 0;
-  std::optional<std::uint32_t> recorded;  // the applicable baseline's score for the unit, if any
+  // The score the unit is held to: its baseline's, or with a revision to judge against, the
+  // lower of that and its score at the revision. Always there when accepted or worsened.
+  std::optional<std::uint32_t> recorded;
+  bool from_revision = false;  // `recorded` is the unit's score at the revision
 
   bool over() const { return verdict != Verdict::under; }  // over its threshold
   bool breach() const { return verdict == Verdict::over || verdict == Verdict::worsened; }
@@ -47,6 +50,11 @@ struct Judge {
   const Workspace& workspace;
   const BaselineMap& baselines;
   bool workspace_baseline = false;  // one baseline for the whole workspace (--baseline)
+  // With --new-from-rev: the units' scores at the revision, keyed as the baselines are. A
+  // unit over its threshold is then accepted only if it existed there and scores no higher
+  // now, and, where its domain has a baseline, that baseline accepts it too.
+  const BaselineMap* since = nullptr;
+  std::string_view revision;  // as given, for messages
 
   Judged operator()(const Located& finding) const;
 };

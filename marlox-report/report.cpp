@@ -9,6 +9,7 @@
 #include "marlox-report/github_report.h"
 #include "marlox-report/html_report.h"
 #include "marlox-report/json_report.h"
+#include "marlox-report/markdown_report.h"
 #include "marlox-report/sarif_report.h"
 #include "marlox-report/text_report.h"
 
@@ -37,8 +38,9 @@ std::string ReportFormat::summary_notice(std::size_t) const {
 }
 
 std::span<const ReportFormat* const> report_formats() {
-  static const std::array<const ReportFormat*, 5> kFormats = {
-      &text_format(), &json_format(), &github_format(), &sarif_format(), &html_format()};
+  static const std::array<const ReportFormat*, 6> kFormats = {&text_format(),   &json_format(),
+                                                              &github_format(), &sarif_format(),
+                                                              &html_format(),   &markdown_format()};
   return kFormats;
 }
 
@@ -71,6 +73,14 @@ std::string increment_text(const Increment& increment) {
   std::string text = "+" + std::to_string(increment.increment) + " " + increment_cause(increment);
   if (increment.nesting > 0) text += " (nesting " + std::to_string(increment.nesting) + ")";
   return text;
+}
+
+std::string breach_reason(const Judged& judged, const Judge& judge) {
+  if (!judged.recorded) return "over the threshold of " + std::to_string(judged.threshold);
+  if (judged.from_revision) {
+    return "up from " + std::to_string(*judged.recorded) + " at " + std::string(judge.revision);
+  }
+  return "above its baselined " + std::to_string(*judged.recorded);
 }
 
 std::string workspace_path(std::string_view key, std::size_t domain, const Workspace& workspace,
