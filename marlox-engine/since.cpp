@@ -69,38 +69,52 @@ Changes index_changes(std::vector<FileChange>&& list) {
   return changes;
 }
 
+// What the revision holds of a file that is in the current tree.
+struct Before {
+  enum class Kind { same, changed, none } kind = Kind::none;
+  std::string path;  // where the revision holds it (changed)
+};
+
+// The file at `path` (relative to the repository's root, or nothing outside it) as the
+// revision holds it: the same bytes, other bytes (perhaps under another name), or none.
+Before before_of(const std::optional<std::string>& path, const Changes& changes,
+                 const std::set<std::string>& tracked) {
+  if (!path) return {};
+  const auto change = changes.by_path.find(*path);
+  if (change == changes.by_path.end()) {
+    return tracked.contains(*path) ? Before{Before::Kind::same, *path} : Before{};
+  }
+  if (change->second.kind == FileChange::Kind::added) return {};
+  return Before{Before::Kind::changed, change->second.old_path};
+}
+
 // Sorts the files of the findings into those whose scores stand as they are now (copied
-// into `since`) and those to read from the revision (added to `wanted`).
+// into `since`) and those to read from the revision (added to `wanted`). A buffer may differ
+// from its file, so it is compared with the revision's file even where that is the same.
 void sort_current_files(const SinceRequest& request, const std::vector<Located>& findings,
                         const Workspace& workspace, const Repository& repository,
                         const std::string& commit, const Changes& changes,
                         const std::set<std::string>& tracked, Since& since,
                         std::vector<Wanted>& wanted) {
-  std::map<std::pair<std::size_t, std::string>, bool> seen;  // file: unchanged
+  std::map<std::pair<std::size_t, std::string>, bool> same;  // by file: its scores stand
   for (const Located& finding : findings) {
     const std::size_t index = baseline_index(request, finding.domain);
-    auto [at, added] = seen.try_emplace({index, finding.key.str()}, false);
+    auto [at, added] = same.try_emplace({index, finding.key.str()}, false);
     if (added) {
       const fs::path absolute = absolute_of(finding, workspace, request.workspace_baseline);
-      const std::optional<std::string> path = repository_path(repository, absolute);
-      const auto change = path ? changes.by_path.find(*path) : changes.by_path.end();
-      const bool unchanged = path && change == changes.by_path.end() && tracked.contains(*path);
-      const bool changed =
-          change != changes.by_path.end() && change->second.kind != FileChange::Kind::added;
-      // A buffer may differ from its file: it is compared with the revision's file too.
-      if (changed || (unchanged && request.buffer)) {
-        const std::string old_path = changed ? change->second.old_path : *path;
-        const LanguageDescriptor* language = for_path(absolute);
-        if (language) {
-          wanted.push_back(
-              Wanted{planned(absolute, finding.display, finding.key, *language, workspace), index,
-                     commit + ":" + old_path});
-        }
+      Before before = before_of(repository_path(repository, absolute), changes, tracked);
+      if (before.kind == Before::Kind::same && request.buffer) before.kind = Before::Kind::changed;
+      const LanguageDescriptor* language = for_path(absolute);
+      if (before.kind == Before::Kind::changed && language) {
+        wanted.push_back(
+            Wanted{planned(absolute, finding.display, finding.key, *language, workspace), index,
+                   commit + ":" + before.path});
       }
-      at->second = unchanged && !request.buffer;
+      at->second = before.kind == Before::Kind::same;
     }
-    if (at->second)
+    if (at->second) {
       since.scores[index].entries[finding.key][qualified_name(finding.unit)] = finding.unit.score;
+    }
   }
 }
 
