@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "marlox-engine/baseline.h"
@@ -47,13 +48,21 @@ struct Judged {
 
 // What a finding is judged against.
 struct Judge {
+  Judge(const Workspace& workspace, const BaselineMap& baselines, bool workspace_baseline = false,
+        const BaselineMap* since = nullptr, std::string_view revision = {})
+      : workspace(workspace),
+        baselines(baselines),
+        workspace_baseline(workspace_baseline),
+        since(since),
+        revision(revision) {}
+
   const Workspace& workspace;
   const BaselineMap& baselines;
-  bool workspace_baseline = false;  // one baseline for the whole workspace (--baseline)
+  bool workspace_baseline;  // one baseline for the whole workspace (--baseline)
   // With --new-from-rev: the units' scores at the revision, keyed as the baselines are. A
   // unit over its threshold is then accepted only if it existed there and scores no higher
   // now, and, where its domain has a baseline, that baseline accepts it too.
-  const BaselineMap* since = nullptr;
+  const BaselineMap* since;
   std::string_view revision;  // as given, for messages
 
   Judged operator()(const Located& finding) const;
