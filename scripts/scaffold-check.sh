@@ -39,7 +39,7 @@ cmake --build build --target marlox-lint --parallel "$(nproc 2>/dev/null || echo
 
 printf 'package p\n\nfunc f(a bool) {\n\tfor {\n\t\tif a {\n\t\t}\n\t}\n}\n' >a.golite
 expected='   3  a.golite:3  f
-        +1  a.golite:4:2  control
+        +1  a.golite:4:2  branching structure
         +2  a.golite:5:3  if (nesting 1)'
 actual=$(build/marlox-lint/marlox-lint --all --explain a.golite marlox-lang-golite/fixtures) ||
   fail "the linter failed on a.golite"
