@@ -9,7 +9,9 @@
 #     EXTENSION  the file extension the language is scanned by, without the dot
 #   options (each a comma-separated list of node kinds, or a text):
 #     --units K,...       the kinds that get a score (functions, methods)
-#     --ifs K,...         role If;  --controls K,...  role Control (loops, switches, catches)
+#     --ifs K,...         role If
+#     --controls K:E,...  role Control, each kind with what explanations call it: loop,
+#                         switch, catch or ternary (for_statement:loop)
 #     --trivia K,...      comments
 #     --comment-opener T  what opens a line comment (default "//")
 #     --title T           what prose calls the language (default NAME, capitalised)
@@ -20,7 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '6,15p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '6,17p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 (($# >= 3)) || usage
@@ -52,9 +54,12 @@ folder="marlox-lang-$name"
 grep -q "^marlox_grammar($grammar " cmake/grammars.cmake ||
   fail "$grammar is not declared with marlox_grammar(...) in cmake/grammars.cmake"
 grep -q '^set(MARLOX_LANGUAGES ' CMakeLists.txt || fail "no set(MARLOX_LANGUAGES ...) line"
-for list in "$units" "$ifs" "$controls" "$trivia"; do
+for list in "$units" "$ifs" "$trivia"; do
   [[ "$list" =~ ^[a-z_,]*$ ]] || fail "node kinds are lower-case words with underscores: $list"
 done
+explained="(loop|switch|catch|ternary)"
+[[ -z "$controls" || "$controls" =~ ^[a-z_]+:$explained(,[a-z_]+:$explained)*$ ]] ||
+  fail "--controls takes KIND:loop, KIND:switch, KIND:catch or KIND:ternary, comma-separated"
 case "$opener" in *[\"\\]*) fail "the comment opener must not hold quotes or backslashes" ;; esac
 
 language_function="tree_sitter_$(sed 's/^tree-sitter-//; s/-/_/g' <<<"$grammar")"
@@ -70,6 +75,16 @@ kinds_array() {
   count=$(tr ',' '\n' <<<"$list" | grep -c .)
   echo "constexpr std::array<std::string_view, $count> $array = {$quoted};"
 }
+# The explanations of the controls "kind:loop,...", one `ExplainedControl` a line.
+explained_controls() {
+  local kind increment
+  [ -n "$controls" ] || return 0
+  tr ',' '\n' <<<"$controls" | while IFS=: read -r kind increment; do
+    echo "    ExplainedControl{\"$kind\", IncrementKind::${increment^}},"
+  done
+}
+control_kinds=$(tr ',' '\n' <<<"$controls" | cut -d: -f1 | paste -sd, -)
+control_count=$(tr ',' '\n' <<<"$controls" | grep -c . || true)
 # The spec entry `.field = array,` for a non-empty list, else `.field = {},`.
 entry() {
   if [ -n "$3" ]; then echo "    .$1 = $2,"; else echo "    .$1 = {},"; fi
@@ -146,10 +161,12 @@ namespace {
 
 $(kinds_array kUnits "$units")
 $(kinds_array kIfs "$ifs")
-$(kinds_array kControls "$controls")
+$(kinds_array kControls "$control_kinds")
 $(kinds_array kTrivia "$trivia")
-// What explanations call each control kind (IncrementKind::Loop, Switch, Catch, Ternary).
-constexpr std::array<ExplainedControl, 0> kExplainedControls = {};
+// What explanations call each control kind.
+constexpr std::array<ExplainedControl, $control_count> kExplainedControls = {{
+$(explained_controls)
+}};
 
 }  // namespace
 
@@ -163,7 +180,7 @@ $(entry units kUnits "$units")
 $(entry ifs kIfs "$ifs")
     .else_ifs = {},
     .elses = {},
-$(entry controls kControls "$controls")
+$(entry controls kControls "$control_kinds")
     .jumps = {},
     .gotos = {},
     .logicals = {},

@@ -23,7 +23,7 @@ git ls-files -z --cached --others --exclude-standard |
 
 cd "$scratch/src"
 scripts/new-language.sh golite tree-sitter-go golite --units function_declaration \
-  --ifs if_statement --controls for_statement --trivia comment >/dev/null
+  --ifs if_statement --controls for_statement:loop --trivia comment >/dev/null
 grep -q '^set(MARLOX_LANGUAGES .* golite)$' CMakeLists.txt ||
   fail "the scaffold did not add golite to MARLOX_LANGUAGES"
 # The throwaway language alone: it must build without any other language.
@@ -39,7 +39,7 @@ cmake --build build --target marlox-lint --parallel "$(nproc 2>/dev/null || echo
 
 printf 'package p\n\nfunc f(a bool) {\n\tfor {\n\t\tif a {\n\t\t}\n\t}\n}\n' >a.golite
 expected='   3  a.golite:3  f
-        +1  a.golite:4:2  branching structure
+        +1  a.golite:4:2  loop
         +2  a.golite:5:3  if (nesting 1)'
 actual=$(build/marlox-lint/marlox-lint --all --explain a.golite marlox-lang-golite/fixtures) ||
   fail "the linter failed on a.golite"

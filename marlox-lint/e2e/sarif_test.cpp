@@ -72,13 +72,16 @@ Json rules() {
 }
 
 // The indexes of the rules above that results refer to.
-int rule_of(std::string_view language) {
+int go_rule() {
   const std::vector<std::string_view> ids = language_ids();
-  return static_cast<int>(std::find(ids.begin(), ids.end(), language) - ids.begin());
+  return static_cast<int>(std::find(ids.begin(), ids.end(), "go") - ids.begin());
 }
-const int kGoRule = rule_of("go");
-const int kLooseRule = static_cast<int>(language_ids().size());
-const int kUnusedRule = kLooseRule + 1;
+int loose_rule() {
+  return static_cast<int>(language_ids().size());
+}
+int unused_rule() {
+  return loose_rule() + 1;
+}
 
 Json place(const std::string& uri, int line, std::optional<int> end_line = std::nullopt) {
   Json region = {{"startLine", line}};
@@ -116,7 +119,7 @@ Json unit_result(const Unit& u) {
   Json location = place(u.uri, u.line, u.end_line);
   location["logicalLocations"] = {{{"fullyQualifiedName", u.name}, {"kind", "function"}}};
   Json result = {{"ruleId", "cognitive-complexity/go"},
-                 {"ruleIndex", kGoRule},
+                 {"ruleIndex", go_rule()},
                  {"level", u.level},
                  {"message", text(message)},
                  {"locations", {location}}};
@@ -144,7 +147,7 @@ Json suppressed_by(const std::string& kind, const std::string& justification) {
 Json loose_result(const std::string& uri, const std::string& message, const std::string& print,
                   const std::string& reason, bool strict) {
   return Json{{"ruleId", "loose-baseline-entry"},
-              {"ruleIndex", kLooseRule},
+              {"ruleIndex", loose_rule()},
               {"level", "warning"},
               {"message", text(message)},
               {"locations", {place(uri, 1)}},
@@ -155,7 +158,7 @@ Json loose_result(const std::string& uri, const std::string& message, const std:
 Json unused_result(const std::string& uri, int line, const std::string& message,
                    const std::string& print, const std::string& kind, bool strict) {
   return Json{{"ruleId", "unused-marker"},
-              {"ruleIndex", kUnusedRule},
+              {"ruleIndex", unused_rule()},
               {"level", "note"},
               {"message", text(message)},
               {"locations", {place(uri, line)}},
