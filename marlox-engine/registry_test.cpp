@@ -124,6 +124,8 @@ TEST(Registry, ForEditorLanguage) {
       {"javascriptreact", &ts::TSX},
       {"vue", &vue::VUE},
       {"python", &python::PYTHON},
+      {"java", &java::JAVA},
+      {"php", &php::PHP},
       {"Python", nullptr},
       {"tsx", nullptr},
       {"", nullptr},
@@ -146,20 +148,16 @@ TEST(Registry, EveryLanguageDeclaresItsEditorLanguagesAndCommentOpener) {
 TEST(Registry, EveryLanguageExplainsItsControls) {
   for (const LanguageDescriptor* descriptor : descriptors()) {
     const CompiledLanguage& compiled = descriptor->compiled();
-    const auto role_of = [&](std::string_view kind) {
-      return compiled.kind(ts_language_symbol_for_name(
-          compiled.language, kind.data(), static_cast<std::uint32_t>(kind.size()), true));
-    };
-    const auto increment_of = [&](std::string_view kind) {
-      const TSSymbol symbol = ts_language_symbol_for_name(
-          compiled.language, kind.data(), static_cast<std::uint32_t>(kind.size()), true);
-      return compiled.control_increments.at(symbol);
+    const auto symbol_of = [&](std::string_view kind) {
+      return ts_language_symbol_for_name(compiled.language, kind.data(),
+                                         static_cast<std::uint32_t>(kind.size()), true);
     };
     for (std::string_view kind : compiled.spec->controls) {
-      EXPECT_NE(increment_of(kind), IncrementKind::Control) << compiled.spec->name << " " << kind;
+      EXPECT_NE(compiled.control_increments.at(symbol_of(kind)), IncrementKind::Control)
+          << compiled.spec->name << " " << kind;
     }
     for (const ExplainedControl& control : compiled.spec->explained_controls) {
-      EXPECT_EQ(role_of(control.kind).role, Role::Control)
+      EXPECT_EQ(compiled.kind(symbol_of(control.kind)).role, Role::Control)
           << compiled.spec->name << " " << control.kind;
     }
   }
