@@ -29,7 +29,7 @@ TSNode branch_keyword(TSNode branch, TSNode chain) {
                                          const TSNode* chain) {
   const TSNode place = chain ? branch_keyword(at, *chain) : at;
   const TSPoint start = ts_node_start_point(place);
-  if (kind == IncrementKind::Control) kind = control_kind(ts_node_type(at));
+  if (kind == IncrementKind::Control) kind = context.compiled.control_increment(at);
   context.increments->push_back(
       Increment{start.row + 1, start.column + 1, amount, nesting, kind, std::string(detail)});
 }

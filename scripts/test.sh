@@ -4,7 +4,8 @@
 # into build/, then built with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-sanitize/ (see scripts/build.sh), where any memory error, leak or undefined
 # behaviour fails the test that meets it. Both builds treat a warning in the project's own
-# code as an error (MARLOX_WERROR=ON). MARLOX_SANITIZE=0 runs only the first suite,
+# code as an error (MARLOX_WERROR=ON). The first suite also proves the language scaffold
+# (scripts/scaffold-check.sh). MARLOX_SANITIZE=0 runs only the first suite,
 # MARLOX_SANITIZE=1 only the second. The suite on the release build, with the package
 # checks, is scripts/release.sh --test.
 set -euo pipefail
@@ -27,6 +28,7 @@ suite() {
       ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
   else
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+    scripts/scaffold-check.sh
   fi
 }
 
