@@ -1,9 +1,7 @@
 // Reading a baseline file. nlohmann's SAX parser reads the JSON; the handler below accepts
-// exactly the documented shape and describes every problem with its line and column, so
-// that a hand-edited file can be mended. The messages are those the reader has always
-// given, so a problem reads the same whichever release met it.
+// exactly the documented shape and describes every problem with its line and column
+// (baseline_syntax.h), so that a hand-edited file can be mended.
 
-#include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -12,59 +10,15 @@
 #include "marlox-base/paths.h"
 #include "marlox-base/utf8.h"
 #include "marlox-engine/baseline.h"
+#include "marlox-engine/baseline_syntax.h"
 
 namespace marlox {
 namespace {
 
+using baseline_syntax::error_at;
+using baseline_syntax::Step;
+
 constexpr std::uint32_t kSupportedVersion = 1;
-
-// ---- how values are named in messages ----
-
-// The shortest text that reads back as `value`, laid out as in the reader's messages:
-// plain decimals with at least one fraction digit ("1.5", "100.0", "0.001"), and an
-// exponent only for very large or very small values ("1e20", "1.25e-7").
-std::string float_text(double value) {
-  char buffer[64];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
-  std::string sign;
-  if (!scientific.empty() && scientific.front() == '-') {
-    sign = "-";
-    scientific.remove_prefix(1);
-  }
-  auto e = scientific.find('e');
-  std::string digits;
-  for (char c : scientific.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  std::string_view exponent_text = scientific.substr(e + 1);
-  if (exponent_text.starts_with('+')) exponent_text.remove_prefix(1);
-  int exponent = 0;
-  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-  int length = static_cast<int>(digits.size());
-  int point = exponent + 1;  // digits before the decimal point
-  if (point >= length && point <= 16) {
-    return sign + digits + std::string(static_cast<std::size_t>(point - length), '0') + ".0";
-  }
-  if (point > 0 && point <= 16) {
-    return sign + digits.substr(0, static_cast<std::size_t>(point)) + "." +
-           digits.substr(static_cast<std::size_t>(point));
-  }
-  if (point > -5 && point <= 0) {
-    return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-  }
-  std::string mantissa = length == 1 ? digits : digits.substr(0, 1) + "." + digits.substr(1);
-  return sign + mantissa + "e" + std::to_string(exponent);
-}
-
-std::string integer_text(std::string digits) {
-  return "integer `" + std::move(digits) + "`";
-}
-
-std::string float_value_text(double value) {
-  return "floating point `" + float_text(value) + "`";
-}
 
 // ---- the text as the parser reads it ----
 
@@ -105,201 +59,13 @@ class CountingIterator {
   std::size_t* read_;
 };
 
-// ---- places and errors ----
-
-// "line L column C": C counts the bytes of line L up to and including the byte in
-// question (0 at the start of a line); `end` is the offset just past that byte.
-Error error_at(std::string_view text, std::size_t end, std::string message) {
-  std::size_t line = 1;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < end && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 0;
-    } else {
-      ++column;
-    }
-  }
-  return Error{ErrorKind::Json, {}, line, column, std::move(message)};
+// What the parser says of a problem, without its preamble ("[json.exception...] parse
+// error at line L, column C: syntax error while parsing value - ") and the bytes it read.
+std::string_view parser_words(std::string_view what) {
+  const std::size_t start = what.find(" - ");
+  if (start != std::string_view::npos) what.remove_prefix(start + 3);
+  return what.substr(0, what.find("; last read"));
 }
-
-// The offset of the first byte at or after `from` that is not JSON white space.
-std::size_t skip_white_space(std::string_view text, std::size_t from) {
-  while (from < text.size() &&
-         (text[from] == ' ' || text[from] == '\n' || text[from] == '\t' || text[from] == '\r')) {
-    ++from;
-  }
-  return from;
-}
-
-// What the reader expects next after the last value or bracket it was given.
-enum class Step {
-  TopValue,         // the baseline itself
-  ObjectOpened,     // a key or "}"
-  KeyRead,          // ":" and a value
-  ObjectValueRead,  // "," and a key, or "}"
-  ArrayOpened,      // a value or "]"
-  ArrayValueRead,   // "," and a value, or "]"
-  ElementsRead,     // the "]" of a baseline written as an array, whose two elements are read
-  Done,             // nothing but white space
-};
-
-// The lexical problems of the parser, as the reader words them. A problem met at the end
-// of the text is worded as such (`LexicalProblems::at_end`).
-struct LexicalProblem {
-  std::string_view parser_text;
-  std::string_view message;
-};
-constexpr LexicalProblem kStringProblems[] = {
-    {"invalid string: control character",
-     "control character (\\u0000-\\u001F) found while parsing a string"},
-    {"invalid string: missing closing quote", "EOF while parsing a string"},
-    {"invalid string: forbidden character after backslash", "invalid escape"},
-    {"invalid string: '\\u' must be followed by 4 hex digits", "invalid escape"},
-    {"invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF",
-     "lone leading surrogate in hex escape"},
-};
-// The parser's word for a leading surrogate that no trailing one follows: either no "\u"
-// follows it, or the escape that follows is not a trailing surrogate.
-constexpr std::string_view kUnpairedSurrogate =
-    "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF";
-
-// Describes where the parser stopped on malformed text, walking from the end of the last
-// thing it reported over white space and separators the way the reader always has, so the
-// message and place name what is wrong rather than where the parser noticed it.
-class SyntaxProblem {
- public:
-  // `position` is the parser's count of bytes read when it stopped, `problem` its own words.
-  SyntaxProblem(std::string_view text, std::size_t position,
-                const nlohmann::json::exception& problem)
-      : text_(text), position_(position), problem_(&problem) {}
-  // For a value the parser read well but that stands where nothing may.
-  explicit SyntaxProblem(std::string_view text) : text_(text) {}
-
-  Error after(Step step, std::size_t end) const {
-    switch (step) {
-      case Step::TopValue:
-        return value(end);
-      case Step::ObjectOpened:
-        return key_or_close(end, true);
-      case Step::KeyRead:
-        return colon_and_value(end);
-      case Step::ObjectValueRead:
-        return key_or_close(end, false);
-      case Step::ArrayOpened:
-        return value_or_close(end, true);
-      case Step::ArrayValueRead:
-        return value_or_close(end, false);
-      case Step::ElementsRead:
-        return elements_end(end);
-      case Step::Done:
-        break;
-    }
-    return at(next_token(end) + 1, "trailing characters");
-  }
-
- private:
-  Error at(std::size_t end, std::string message) const {
-    return error_at(text_, end, std::move(message));
-  }
-  Error at_end(std::string message) const { return at(text_.size(), std::move(message)); }
-
-  std::size_t next_token(std::size_t from) const { return skip_white_space(text_, from); }
-
-  Error value(std::size_t from) const {
-    const std::size_t start = next_token(from);
-    if (start == text_.size()) return at_end("EOF while parsing a value");
-    const char c = text_[start];
-    if (c == 'n' || c == 't' || c == 'f') return literal_problem();
-    if (c == '-' || (c >= '0' && c <= '9')) return number_problem();
-    if (c == '"') return string_problem();
-    return at(start + 1, "expected value");
-  }
-
-  Error key_or_close(std::size_t from, bool first) const {
-    std::size_t start = next_token(from);
-    if (start == text_.size()) return at_end("EOF while parsing an object");
-    if (!first) {
-      if (text_[start] != ',') return at(start + 1, "expected `,` or `}`");
-      start = next_token(start + 1);
-    }
-    if (start == text_.size()) return at_end("EOF while parsing a value");
-    if (text_[start] == '}') return at(start + 1, "trailing comma");
-    if (text_[start] != '"') return at(start + 1, "key must be a string");
-    return string_problem();
-  }
-
-  Error colon_and_value(std::size_t from) const {
-    const std::size_t start = next_token(from);
-    if (start == text_.size()) return at_end("EOF while parsing an object");
-    if (text_[start] != ':') return at(start + 1, "expected `:`");
-    return value(start + 1);
-  }
-
-  Error value_or_close(std::size_t from, bool first) const {
-    std::size_t start = next_token(from);
-    if (start == text_.size()) return at_end("EOF while parsing a list");
-    if (!first) {
-      if (text_[start] != ',') return at(start + 1, "expected `,` or `]`");
-      start = next_token(start + 1);
-      if (start == text_.size()) return at_end("EOF while parsing a value");
-      if (text_[start] == ']') return at(start + 1, "trailing comma");
-    }
-    return value(start);
-  }
-
-  Error elements_end(std::size_t from) const {
-    const std::size_t start = next_token(from);
-    if (start == text_.size()) return at_end("EOF while parsing a list");
-    if (text_[start] != ',') return at(start + 1, "trailing characters");
-    const std::size_t next = next_token(start + 1);
-    const bool closes = next < text_.size() && text_[next] == ']';
-    return at(next + 1, closes ? "trailing comma" : "trailing characters");
-  }
-
-  // ---- the token the parser could not read ----
-
-  bool stopped_at_end() const { return position_ > text_.size(); }
-  std::string_view parser_text() const { return problem_ ? problem_->what() : ""; }
-  Error stopped(std::string message) const {
-    return at(std::min(position_, text_.size()), std::move(message));
-  }
-
-  Error literal_problem() const {
-    return stopped(stopped_at_end() ? "EOF while parsing a value" : "expected ident");
-  }
-
-  Error number_problem() const {
-    if (problem_ && problem_->id == 406) return stopped("number out of range");
-    return stopped(stopped_at_end() ? "EOF while parsing a value" : "invalid number");
-  }
-
-  Error string_problem() const {
-    const std::string_view said = parser_text();
-    if (said.find(kUnpairedSurrogate) != std::string_view::npos) {
-      return stopped(follows_escape() ? "lone leading surrogate in hex escape"
-                                      : "unexpected end of hex escape");
-    }
-    if (stopped_at_end()) return stopped("EOF while parsing a string");
-    for (const LexicalProblem& problem : kStringProblems) {
-      if (said.find(problem.parser_text) != std::string_view::npos) {
-        return stopped(std::string(problem.message));
-      }
-    }
-    const std::size_t words = said.find(" - ");  // after the parser's preamble
-    return stopped(std::string(words == std::string_view::npos ? said : said.substr(words + 3)));
-  }
-
-  // Whether the parser stopped just after a whole "\uXXXX" escape.
-  bool follows_escape() const {
-    return !stopped_at_end() && position_ >= 6 && text_[position_ - 6] == '\\' &&
-           text_[position_ - 5] == 'u';
-  }
-
-  std::string_view text_;
-  std::size_t position_ = 0;
-  const nlohmann::json::exception* problem_ = nullptr;
-};
 
 // ---- the shape of a baseline ----
 
@@ -346,15 +112,16 @@ class BaselineHandler {
   bool number_unsigned(std::uint64_t value) {
     std::optional<std::uint32_t> u32;
     if (value <= std::numeric_limits<std::uint32_t>::max()) u32 = static_cast<std::uint32_t>(value);
-    return number(u32, "invalid value", integer_text(std::to_string(value)));
+    return number(u32, "invalid value", baseline_syntax::integer_text(std::to_string(value)));
   }
   // Only a negative integer, or "-0", which is read as floating point.
   bool number_integer(std::int64_t value) {
     if (value == 0) return number_float(-0.0, "-0");
-    return number(std::nullopt, "invalid value", integer_text(std::to_string(value)));
+    return number(std::nullopt, "invalid value",
+                  baseline_syntax::integer_text(std::to_string(value)));
   }
   bool number_float(double value, const std::string&) {
-    return number(std::nullopt, "invalid type", float_value_text(value));
+    return number(std::nullopt, "invalid type", baseline_syntax::float_text(value));
   }
 
   bool start_object(std::size_t) {
@@ -425,7 +192,10 @@ class BaselineHandler {
 
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::json::exception& problem) {
-    return fail(SyntaxProblem(text_, position, problem).after(step_, end_));
+    const baseline_syntax::ParserStop stop{.position = position,
+                                           .words = parser_words(problem.what()),
+                                           .number_out_of_range = problem.id == 406};
+    return fail(baseline_syntax::syntax_problem(text_, step_, end_, stop));
   }
 
  private:
@@ -436,7 +206,7 @@ class BaselineHandler {
 
   // What is named `found` stands where a value of the wanted kind should, and ends at `end`.
   bool misplaced(std::size_t end, const std::string& found) {
-    if (want_ == Want::Nothing) return fail(SyntaxProblem(text_).after(step_, end_));
+    if (want_ == Want::Nothing) return fail(baseline_syntax::misplaced_value(text_, step_, end_));
     const std::string_view expected = want_ == Want::Baseline ? "struct Baseline"
                                       : want_ == Want::U32    ? "u32"
                                                               : "a map";
@@ -476,7 +246,7 @@ class BaselineHandler {
     bool& seen = key == "version" ? version_seen_ : entries_seen_;
     if (seen) {
       // Placed where the object would have closed: past its "}" if that is next.
-      std::size_t place = skip_white_space(text_, end_);
+      std::size_t place = baseline_syntax::skip_white_space(text_, end_);
       if (place < text_.size() && text_[place] == '}') ++place;
       return fail(error_at(text_, place, "duplicate field `" + key + "`"));
     }
