@@ -46,11 +46,6 @@ class CountingIterator {
     ++*read_;
     return *this;
   }
-  CountingIterator operator++(int) {
-    CountingIterator before = *this;
-    ++*this;
-    return before;
-  }
   bool operator==(const CountingIterator& other) const { return index_ == other.index_; }
 
  private:

@@ -30,7 +30,7 @@ constexpr std::string_view kUnpairedSurrogate =
 // to the separator, bracket or token that is wrong.
 class Walk {
  public:
-  Walk(std::string_view text, const ParserStop* stop) : text_(text), stop_(stop) {}
+  Walk(std::string_view text, const ParserStop& stop) : text_(text), stop_(stop) {}
 
   Error after(Step step, std::size_t end) const {
     switch (step) {
@@ -116,9 +116,9 @@ class Walk {
 
   // ---- the token the parser stopped in ----
 
-  bool stopped_at_end() const { return stop_ && stop_->position > text_.size(); }
+  bool stopped_at_end() const { return stop_.position > text_.size(); }
   Error stopped(std::string message) const {
-    return at(std::min(stop_ ? stop_->position : 0, text_.size()), std::move(message));
+    return at(std::min(stop_.position, text_.size()), std::move(message));
   }
 
   Error literal_problem() const {
@@ -126,12 +126,12 @@ class Walk {
   }
 
   Error number_problem() const {
-    if (stop_ && stop_->number_out_of_range) return stopped("number out of range");
+    if (stop_.number_out_of_range) return stopped("number out of range");
     return stopped(stopped_at_end() ? "EOF while parsing a value" : "invalid number");
   }
 
   Error string_problem() const {
-    const std::string_view words = stop_ ? stop_->words : "";
+    const std::string_view words = stop_.words;
     if (words.find(kUnpairedSurrogate) != std::string_view::npos) {
       return stopped(follows_escape() ? "lone leading surrogate in hex escape"
                                       : "unexpected end of hex escape");
@@ -147,12 +147,12 @@ class Walk {
 
   // Whether the parser stopped just after a whole "\uXXXX" escape.
   bool follows_escape() const {
-    return !stopped_at_end() && stop_->position >= 6 && text_[stop_->position - 6] == '\\' &&
-           text_[stop_->position - 5] == 'u';
+    return !stopped_at_end() && stop_.position >= 6 && text_[stop_.position - 6] == '\\' &&
+           text_[stop_.position - 5] == 'u';
   }
 
   std::string_view text_;
-  const ParserStop* stop_;
+  ParserStop stop_;
 };
 
 // The shortest text that reads back as `value`: plain decimals with at least one fraction
@@ -226,11 +226,11 @@ std::string float_text(double value) {
 }
 
 Error syntax_problem(std::string_view text, Step step, std::size_t end, const ParserStop& stop) {
-  return Walk(text, &stop).after(step, end);
+  return Walk(text, stop).after(step, end);
 }
 
 Error misplaced_value(std::string_view text, Step step, std::size_t end) {
-  return Walk(text, nullptr).after(step, end);
+  return Walk(text, ParserStop{}).after(step, end);
 }
 
 }  // namespace marlox::baseline_syntax
