@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <variant>
 #include <vector>
 
 #include "marlox-base/files.h"
@@ -66,6 +67,17 @@ std::string_view parser_words(std::string_view what) {
 
 using UnitScores = std::map<std::string, std::uint32_t>;
 
+// A number as the parser reports it: a non-negative or a negative integer, or any other.
+using Number = std::variant<std::uint64_t, std::int64_t, double>;
+
+// How messages name a number: "integer `-1`", "floating point `1.5`".
+std::string number_text(const Number& number) {
+  if (const double* value = std::get_if<double>(&number))
+    return baseline_syntax::float_text(*value);
+  return baseline_syntax::integer_text(
+      std::visit([](auto value) { return std::to_string(value); }, number));
+}
+
 // What the next value must be.
 enum class Want {
   Baseline,  // an object or an array
@@ -99,25 +111,18 @@ class BaselineHandler {
     return std::move(baseline_);
   }
 
-  bool null() { return scalar(read_, "null"); }
-  bool boolean(bool value) { return scalar(read_, value ? "boolean `true`" : "boolean `false`"); }
-  bool string(std::string& value) { return scalar(read_, "string " + debug_quoted(value)); }
+  bool null() { return scalar("null"); }
+  bool boolean(bool value) { return scalar(value ? "boolean `true`" : "boolean `false`"); }
+  bool string(std::string& value) {
+    if (want_ == Want::Anything) return value_read(read_);
+    return misplaced(read_, "string " + debug_quoted(value));
+  }
   bool binary(nlohmann::json::binary_t&) { return true; }  // never met in JSON text
 
-  bool number_unsigned(std::uint64_t value) {
-    std::optional<std::uint32_t> u32;
-    if (value <= std::numeric_limits<std::uint32_t>::max()) u32 = static_cast<std::uint32_t>(value);
-    return number(u32, "invalid value", baseline_syntax::integer_text(std::to_string(value)));
-  }
+  bool number_unsigned(std::uint64_t value) { return number(value); }
   // Only a negative integer, or "-0", which is read as floating point.
-  bool number_integer(std::int64_t value) {
-    if (value == 0) return number_float(-0.0, "-0");
-    return number(std::nullopt, "invalid value",
-                  baseline_syntax::integer_text(std::to_string(value)));
-  }
-  bool number_float(double value, const std::string&) {
-    return number(std::nullopt, "invalid type", baseline_syntax::float_text(value));
-  }
+  bool number_integer(std::int64_t value) { return value == 0 ? number(-0.0) : number(value); }
+  bool number_float(double value, const std::string&) { return number(value); }
 
   bool start_object(std::size_t) {
     switch (want_) {
@@ -211,27 +216,29 @@ class BaselineHandler {
   // An object or array, placed before its opening bracket.
   bool container_misplaced(const std::string& found) { return misplaced(read_ - 1, found); }
 
-  bool scalar(std::size_t end, const std::string& found) {
-    if (want_ != Want::Anything) return misplaced(end, found);
-    return value_read(end);
+  // null or a boolean, named `found`.
+  bool scalar(const char* found) {
+    if (want_ != Want::Anything) return misplaced(read_, found);
+    return value_read(read_);
   }
 
-  // A number, named `found`, that ends one byte before the parser's count; `value` when a
-  // u32 can hold it, and otherwise the kind of problem it is where a u32 is wanted. A number
-  // with a leading zero ("01") is read as "0", and the digit after it is what is wrong.
-  bool number(std::optional<std::uint32_t> value, std::string_view problem,
-              const std::string& found) {
+  // A number, which ends one byte before the parser's count. A number with a leading zero
+  // ("01") is read as "0", and the digit after it is what is wrong.
+  bool number(Number value) {
     const std::size_t end = read_ - 1;
-    if (want_ == Want::Nothing) return misplaced(end, found);
+    if (want_ == Want::Nothing) return misplaced(end, number_text(value));
     if (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') {
       return fail(error_at(text_, end + 1, "invalid number"));
     }
     if (want_ == Want::Anything) return value_read(end);
-    if (want_ != Want::U32) return misplaced(end, found);
-    if (!value) {
-      return fail(error_at(text_, end, std::string(problem) + ": " + found + ", expected u32"));
+    if (want_ != Want::U32) return misplaced(end, number_text(value));
+    const std::uint64_t* integer = std::get_if<std::uint64_t>(&value);
+    if (!integer || *integer > std::numeric_limits<std::uint32_t>::max()) {
+      const char* kind =
+          std::holds_alternative<double>(value) ? "invalid type: " : "invalid value: ";
+      return fail(error_at(text_, end, kind + number_text(value) + ", expected u32"));
     }
-    *target_ = *value;
+    *target_ = static_cast<std::uint32_t>(*integer);
     return value_read(end);
   }
 
