@@ -72,8 +72,9 @@ using Number = std::variant<std::uint64_t, std::int64_t, double>;
 
 // How messages name a number: "integer `-1`", "floating point `1.5`".
 std::string number_text(const Number& number) {
-  if (const double* value = std::get_if<double>(&number))
+  if (const double* value = std::get_if<double>(&number)) {
     return baseline_syntax::float_text(*value);
+  }
   return baseline_syntax::integer_text(
       std::visit([](auto value) { return std::to_string(value); }, number));
 }
@@ -254,7 +255,7 @@ class BaselineHandler {
     }
     seen = true;
     want_ = key == "version" ? Want::U32 : Want::Files;
-    target_ = &baseline_.version;
+    if (want_ == Want::U32) target_ = &baseline_.version;
     return true;
   }
 
@@ -308,7 +309,8 @@ class BaselineHandler {
 };
 
 Result<Baseline> read_baseline(std::string_view text) {
-  // The parser skips a byte order mark, which a baseline may not start with.
+  // The parser takes a leading 0xEF for a byte order mark, and skips or refuses it; no
+  // JSON value starts with that byte.
   if (text.starts_with('\xEF')) return error_at(text, 1, "expected value");
   std::size_t read = 0;
   BaselineHandler handler(text, read);
