@@ -21,6 +21,8 @@ packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplu
           dpkg-dev)  # the release package (scripts/release.sh, packaging/)
 if [ "$build_only" = 0 ]; then
   packages+=(clang-format)  # scripts/format-check.sh, which scripts/test.sh runs
+  packages+=(clang-tidy)  # scripts/tidy-check.sh, which scripts/test.sh runs
+  packages+=(python3-editorconfig)  # scripts/editorconfig-check.sh, which scripts/test.sh runs
   packages+=(lintian mandoc bash-completion zsh fish)  # the package and install checks
   packages+=(pre-commit python3-yaml)  # the pre-commit and GitHub Action integration tests
   packages+=(neovim)  # the editor server's end-to-end test
