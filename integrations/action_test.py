@@ -38,7 +38,7 @@ def documented_workflows(source_dir):
             found.append((page, match.group(1), block))
         elif re.search(r"^jobs:", block, re.M):
             raise Failure(f"{page} shows a workflow whose first line is not "
-                          "`# .github/workflows/NAME.yml`:\n{block}")
+                          f"`# .github/workflows/NAME.yml`:\n{block}")
     return found
 
 

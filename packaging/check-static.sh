@@ -115,8 +115,10 @@ case "$check" in
         sort -k3)
       [ "$listing" = "$expected" ] || fail "$tarball holds:"$'\n'"$listing"
       tar -xzf "$tarball" -C "$scratch"
-      cmp -s "$scratch/$name/README.md" "$source_dir/README.md" || fail "$tarball: README.md is not the source's"
-      diff -r "$scratch/$name/docs" "$source_dir/docs" >/dev/null || fail "$tarball: docs/ is not the source's"
+      cmp -s "$scratch/$name/README.md" "$source_dir/README.md" ||
+        fail "$tarball: README.md is not the source's"
+      diff -r "$scratch/$name/docs" "$source_dir/docs" >/dev/null ||
+        fail "$tarball: docs/ is not the source's"
       for binary in marlox-lint marlox-lint-lsp; do
         cmp -s "$scratch/$name/$binary" "$bin_dir/$binary" || fail "$tarball: $binary is not $bin_dir's"
       done

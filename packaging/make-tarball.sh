@@ -3,8 +3,8 @@
 #   packaging/make-tarball.sh BIN_DIR ARCH DOCS_DIR OUTPUT_DIR
 # BIN_DIR holds the static marlox-lint and marlox-lint-lsp, DOCS_DIR the generated manual
 # page; the tarball, OUTPUT_DIR/marlox-lint-VERSION-linux-ARCH.tar.gz, holds one
-# directory of that name with the binaries, README.md and the pages of docs/ it links to,
-# copyright and marlox-lint.1.
+# directory of that name with the binaries, README.md, docs/ (the pages the README links
+# to), copyright and marlox-lint.1.
 # Its timestamps are SOURCE_DATE_EPOCH's when set, its owner root: the same inputs give
 # the same bytes.
 set -euo pipefail
