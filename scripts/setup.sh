@@ -66,7 +66,7 @@ if ! [ -f "$validator_stamp" ] || ! cmp -s "$validator/package-lock.json" "$vali
   cp "$validator/package-lock.json" "$validator_stamp"
 fi
 
-# The GitHub Actions validator that the tests check action.yml and the README's workflows
+# The GitHub Actions validator that the tests check action.yml and the documented workflows
 # with, pinned in its own lock file; it needs no install script.
 action_validator=tools/action-validator
 action_validator_stamp=$action_validator/node_modules/.marlox-lock-stamp
