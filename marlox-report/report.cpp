@@ -7,9 +7,12 @@
 #include "marlox-base/quote.h"
 #include "marlox-core/explain.h"
 #include "marlox-report/github_report.h"
+#include "marlox-report/gitlab_report.h"
 #include "marlox-report/html_report.h"
 #include "marlox-report/json_report.h"
+#include "marlox-report/rdjsonl_report.h"
 #include "marlox-report/sarif_report.h"
+#include "marlox-report/sonar_report.h"
 #include "marlox-report/text_report.h"
 
 namespace marlox {
@@ -37,8 +40,9 @@ std::string ReportFormat::summary_notice(std::size_t) const {
 }
 
 std::span<const ReportFormat* const> report_formats() {
-  static const std::array<const ReportFormat*, 5> kFormats = {
-      &text_format(), &json_format(), &github_format(), &sarif_format(), &html_format()};
+  static const std::array<const ReportFormat*, 8> kFormats = {
+      &text_format(), &json_format(),   &github_format(), &sarif_format(),
+      &html_format(), &gitlab_format(), &sonar_format(),  &rdjsonl_format()};
   return kFormats;
 }
 

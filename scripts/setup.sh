@@ -25,6 +25,7 @@ if [ "$build_only" = 0 ]; then
   packages+=(pre-commit python3-yaml)  # the pre-commit and GitHub Action integration tests
   packages+=(neovim)  # the editor server's end-to-end test
   packages+=(chromium)  # the HTML report's browser check
+  packages+=(python3-jsonschema)  # the CI report formats' schemas (tools/report-schemas)
 fi
 missing=()
 for p in "${packages[@]}"; do
