@@ -10,6 +10,7 @@
 #include "marlox-report/gitlab_report.h"
 #include "marlox-report/html_report.h"
 #include "marlox-report/json_report.h"
+#include "marlox-report/markdown_report.h"
 #include "marlox-report/rdjsonl_report.h"
 #include "marlox-report/sarif_report.h"
 #include "marlox-report/sonar_report.h"
@@ -40,9 +41,9 @@ std::string ReportFormat::summary_notice(std::size_t) const {
 }
 
 std::span<const ReportFormat* const> report_formats() {
-  static const std::array<const ReportFormat*, 8> kFormats = {
-      &text_format(), &json_format(),   &github_format(), &sarif_format(),
-      &html_format(), &gitlab_format(), &sonar_format(),  &rdjsonl_format()};
+  static const std::array<const ReportFormat*, 9> kFormats = {
+      &text_format(),     &json_format(),   &github_format(), &sarif_format(),  &html_format(),
+      &markdown_format(), &gitlab_format(), &sonar_format(),  &rdjsonl_format()};
   return kFormats;
 }
 
@@ -75,6 +76,14 @@ std::string increment_text(const Increment& increment) {
   std::string text = "+" + std::to_string(increment.increment) + " " + increment_cause(increment);
   if (increment.nesting > 0) text += " (nesting " + std::to_string(increment.nesting) + ")";
   return text;
+}
+
+std::string breach_reason(const Judged& judged, const Judge& judge) {
+  if (!judged.recorded) return "over the threshold of " + std::to_string(judged.threshold);
+  if (judged.from_revision) {
+    return "up from " + std::to_string(*judged.recorded) + " at " + std::string(judge.revision);
+  }
+  return "above its baselined " + std::to_string(*judged.recorded);
 }
 
 std::string workspace_path(std::string_view key, std::size_t domain, const Workspace& workspace,
