@@ -20,7 +20,7 @@ CiIssue finding_issue(const Located& finding, const Judged& judged, const RunRes
   CiIssue issue;
   issue.rule = std::string(kComplexityRulePrefix) + std::string(finding.unit.language);
   issue.level = judged.breach() ? Level::error : Level::notice;
-  issue.message = finding_message(finding, judged);
+  issue.message = finding_message(finding, judged, results.judge);
   issue.path = finding_path(finding, results);
   issue.line = std::max<std::uint32_t>(finding.unit.line, 1);
   issue.end_line = std::max(finding.unit.end_line, issue.line);
@@ -67,16 +67,20 @@ CiIssue warning_issue(const Notification& note) {
 }
 
 // What accepts a unit that is over its threshold without being a breach.
-std::string acceptance(const Located& finding, const Judged& judged) {
+std::string acceptance(const Located& finding, const Judged& judged, const Judge& judge) {
   if (judged.verdict == Verdict::suppressed) {
     return ", accepted by its marker: " + finding.unit.suppression.reason;
   }
-  return ", accepted by a baseline at " + std::to_string(judged.recorded.value_or(0));
+  const std::string recorded = std::to_string(judged.recorded.value_or(0));
+  if (judged.from_revision) {
+    return ", accepted as it scored " + recorded + " at " + std::string(judge.revision);
+  }
+  return ", accepted by a baseline at " + recorded;
 }
 
 }  // namespace
 
-std::string finding_message(const Located& finding, const Judged& judged) {
+std::string finding_message(const Located& finding, const Judged& judged, const Judge& judge) {
   std::string text = qualified_name(finding.unit) + " scores " + std::to_string(finding.unit.score);
   const std::string threshold = std::to_string(judged.threshold);
   switch (judged.verdict) {
@@ -85,13 +89,12 @@ std::string finding_message(const Located& finding, const Judged& judged) {
     case Verdict::over:
       return text + ", over the threshold of " + threshold;
     case Verdict::worsened:
-      return text + ", above its baselined " + std::to_string(judged.recorded.value_or(0)) +
-             " and over the threshold of " + threshold;
+      return text + ", " + breach_reason(judged, judge) + " and over the threshold of " + threshold;
     case Verdict::suppressed:
     case Verdict::accepted:
       break;
   }
-  return text + ", over the threshold of " + threshold + acceptance(finding, judged);
+  return text + ", over the threshold of " + threshold + acceptance(finding, judged, judge);
 }
 
 std::string finding_identity(const Located& finding, const RunResults& results) {

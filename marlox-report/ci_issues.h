@@ -44,8 +44,10 @@ void visit_ci_issues(const RunResults& results, const ReportOptions& options,
 // scores 3, not over its threshold of 15", "marked scores 18, over the threshold of 15,
 // accepted by its marker: table", "kept scores 17, over the threshold of 15, accepted by
 // a baseline at 17"; a breach of its baseline entry: "grown scores 19, above its
-// baselined 17 and over the threshold of 15".
-std::string finding_message(const Located& finding, const Judged& judged);
+// baselined 17 and over the threshold of 15". Judged against a revision (`from_revision`),
+// "grown scores 19, up from 16 at main and over the threshold of 15" and "kept scores 17,
+// over the threshold of 15, accepted as it scored 17 at main".
+std::string finding_message(const Located& finding, const Judged& judged, const Judge& judge);
 
 // The identity of a finding, as CiIssue::identity has it.
 std::string finding_identity(const Located& finding, const RunResults& results);
