@@ -1,6 +1,7 @@
 // The reviewdog rdjsonl format end to end: the exact lines of each run, and every line
 // accepted by the schema of reviewdog's documented diagnostic.
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -123,6 +124,58 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, RdjsonlReport, testing::ValuesIn(scenarios()
 
 TEST(RdjsonlValidation, SchemaAcceptsEveryLine) {
   expect_valid_reports(kRdjsonlSchema, scenarios());
+}
+
+// The validator of reviewdog's diagnostic format from the npm registry, pinned in
+// tools/rdformat-validator (installed by scripts/setup.sh). It reads a diagnostic or an array
+// of them: each file given to it holds the lines of one report as an array.
+struct RdformatVerdict {
+  int status = -1;  // 0: every file is valid; 1: a fault; otherwise the check did not run
+  std::string output;
+};
+
+RdformatVerdict rdformat_check(const std::vector<std::string>& reports) {
+  const char* source = std::getenv("MARLOX_SOURCE_DIR");
+  const fs::path tool = (source ? fs::path(source) : fs::current_path()) /
+                        "tools/rdformat-validator/node_modules/.bin/rdformat-validator";
+  if (!fs::exists(tool)) return {-1, tool.string() + " is missing: run scripts/setup.sh"};
+  ScratchDir dir;
+  std::string command = shell_quoted(tool.string()) + " --strict --no-extra-fields";
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    std::string array = "[";
+    for (std::size_t at = 0, end = 0; (end = reports[i].find('\n', at)) != std::string::npos;
+         at = end + 1) {
+      array += (at == 0 ? "" : ",") + reports[i].substr(at, end - at);
+    }
+    const std::string file = std::to_string(i) + ".json";
+    dir.write(file, array + "]");
+    command += " " + shell_quoted((dir.root() / file).string());
+  }
+  command += " > " + shell_quoted((dir.root() / "output.txt").string()) + " 2>&1";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("output.txt").value_or("")};
+}
+
+TEST(RdjsonlValidation, ReviewdogFormatValidatorAcceptsEveryReport) {
+  std::vector<std::string> reports;
+  // An empty report has no lines to read; the validator refuses an empty array.
+  for (const Scenario& scenario : scenarios()) {
+    if (!scenario.out.empty()) reports.push_back(report_of(scenario));
+  }
+  const RdformatVerdict verdict = rdformat_check(reports);
+  EXPECT_EQ(verdict.status, 0) << verdict.output;
+}
+
+TEST(RdjsonlValidation, ReviewdogFormatValidatorRefusesABrokenDiagnostic) {
+  const std::string valid = lines({{.message = "m", .line = 3}});
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"ERROR\"", "\"error\""},
+                                 {"\"line\":3", "\"line\":0"},
+                                 {"\"message\"", "\"text\""}}) {
+    std::string broken = valid;
+    broken.replace(broken.find(from), from.size(), to);
+    const RdformatVerdict verdict = rdformat_check({broken});
+    EXPECT_EQ(verdict.status, 1) << broken << verdict.output;
+  }
 }
 
 }  // namespace
