@@ -97,10 +97,6 @@ std::string finding_message(const Located& finding, const Judged& judged, const 
   return text + ", over the threshold of " + threshold + acceptance(finding, judged, judge);
 }
 
-std::string finding_identity(const Located& finding, const RunResults& results) {
-  return unit_identity(finding_path(finding, results), finding.unit);
-}
-
 void visit_ci_issues(const RunResults& results, const ReportOptions& options,
                      const std::function<void(const CiIssue&)>& visit) {
   for (const Located& finding : results.findings) {

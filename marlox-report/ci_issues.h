@@ -49,7 +49,4 @@ void visit_ci_issues(const RunResults& results, const ReportOptions& options,
 // over the threshold of 15, accepted as it scored 17 at main".
 std::string finding_message(const Located& finding, const Judged& judged, const Judge& judge);
 
-// The identity of a finding, as CiIssue::identity has it.
-std::string finding_identity(const Located& finding, const RunResults& results);
-
 }  // namespace marlox

@@ -61,26 +61,13 @@ inline SchemaVerdict check_against(const ReportSchema& schema, const std::vector
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.read("faults.txt").value_or("")};
 }
 
-// What the scenario's run writes on standard output.
-inline std::string report_of(const Scenario& scenario) {
-  ScratchDir workspace;
-  for (const auto& [path, content] : scenario.files) workspace.write(path, content);
-  Invocation invocation;
-  for (const std::string& arg : scenario.args) {
-    invocation.args.push_back(with_root(arg, workspace.root()));
-  }
-  invocation.cwd = workspace.root() / scenario.cwd;
-  invocation.stdin_bytes = scenario.stdin_bytes;
-  return run_linter(invocation).out;
-}
-
 // Runs every scenario once more and checks what each wrote against the schema.
 inline void expect_valid_reports(const ReportSchema& schema,
                                  const std::vector<Scenario>& scenarios) {
   ScratchDir reports;
   std::vector<fs::path> files;
   for (const Scenario& scenario : scenarios) {
-    reports.write(scenario.name, report_of(scenario));
+    reports.write(scenario.name, run_scenario(scenario).out);
     files.push_back(reports.root() / scenario.name);
   }
   const SchemaVerdict verdict = check_against(schema, files);

@@ -160,7 +160,7 @@ TEST(RdjsonlValidation, ReviewdogFormatValidatorAcceptsEveryReport) {
   std::vector<std::string> reports;
   // An empty report has no lines to read; the validator refuses an empty array.
   for (const Scenario& scenario : scenarios()) {
-    if (!scenario.out.empty()) reports.push_back(report_of(scenario));
+    if (!scenario.out.empty()) reports.push_back(run_scenario(scenario).out);
   }
   const RdformatVerdict verdict = rdformat_check(reports);
   EXPECT_EQ(verdict.status, 0) << verdict.output;
