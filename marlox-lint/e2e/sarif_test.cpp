@@ -347,16 +347,7 @@ TEST(SarifValidation, MultitoolAcceptsEveryLog) {
   ScratchDir logs;
   std::vector<fs::path> files;
   for (const Scenario& scenario : scenarios()) {
-    ScratchDir workspace;
-    for (const auto& [path, content] : scenario.files) workspace.write(path, content);
-    Invocation invocation;
-    for (const std::string& arg : scenario.args) {
-      invocation.args.push_back(with_root(arg, workspace.root()));
-    }
-    invocation.cwd = workspace.root() / scenario.cwd;
-    invocation.stdin_bytes = scenario.stdin_bytes;
-    const Outcome outcome = run_linter(invocation);
-    logs.write(scenario.name + ".sarif", outcome.out);
+    logs.write(scenario.name + ".sarif", run_scenario(scenario).out);
     files.push_back(logs.root() / (scenario.name + ".sarif"));
   }
   expect_valid_sarif(files);
