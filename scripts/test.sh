@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every C++ file is formatted
 # (scripts/format-check.sh) and that every file respects .editorconfig
-# (scripts/editorconfig-check.sh), builds, runs clang-tidy on the sources
-# (scripts/tidy-check.sh) and runs the whole test suite twice: built normally into build/,
-# then built with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/ (see
-# scripts/build.sh), where any memory error, leak or undefined behaviour fails the test that
-# meets it. Both builds treat a warning in the project's own code as an error
+# (scripts/editorconfig-check.sh), builds, runs clang-tidy on the program's sources
+# (scripts/tidy-check.sh --quick) and runs the whole test suite twice: built normally into
+# build/, then built with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitize/ (see scripts/build.sh), where any memory error, leak or undefined
+# behaviour fails the test that meets it. Both builds treat a warning in the project's own code as an error
 # (MARLOX_WERROR=ON). The first suite also proves the language scaffold
 # (scripts/scaffold-check.sh). MARLOX_SANITIZE=0 runs only the first suite,
 # MARLOX_SANITIZE=1 only the second; clang-tidy runs after the first build either way,
@@ -27,7 +27,7 @@ suite() {
   fi
   MARLOX_SANITIZE=$sanitize MARLOX_WERROR=ON scripts/build.sh
   if [ "${MARLOX_TIDY:-1}" != 0 ] && [ -z "${tidy_done:-}" ]; then
-    MARLOX_BUILD_DIR=$build_dir scripts/tidy-check.sh
+    MARLOX_BUILD_DIR=$build_dir scripts/tidy-check.sh --quick
     tidy_done=1
   fi
   if [ "$sanitize" = 1 ]; then

@@ -5,8 +5,11 @@
 # scripts/build.sh writes), so it runs after a build; the sources are the project's own
 # C++ files in that database (the fuzz targets, built only by clang, are not), and the
 # project's headers are checked where they are included. scripts/test.sh, and so CI, runs
-# it on every source after building.
-# Usage: scripts/tidy-check.sh [--base REV] [FILE...]
+# it with --quick after building.
+# Usage: scripts/tidy-check.sh [--quick] [--base REV] [FILE...]
+#   --quick: the program's sources only, not the tests and benchmarks, and without the
+#   path-sensitive analyzer (clang-analyzer-*), which costs as much as all the other checks
+#   together: about a third of the time of a whole run, which takes some 20 CPU-minutes.
 #   --base REV: only the sources changed since REV, and those that include a changed
 #   header (a quick check before committing); FILE...: only these sources.
 #   MARLOX_BUILD_DIR picks the build directory (default build/), MARLOX_TIDY_JOBS the
@@ -17,6 +20,11 @@ cd "$(dirname "$0")/.."
 build_dir=${MARLOX_BUILD_DIR:-build}
 jobs=${MARLOX_TIDY_JOBS:-$(nproc 2>/dev/null || echo 2)}
 base=
+quick=
+if [ "${1:-}" = --quick ]; then
+  quick=1
+  shift
+fi
 if [ "${1:-}" = --base ]; then
   if [ -z "${2:-}" ]; then
     echo "tidy-check: --base needs a revision" >&2
@@ -59,8 +67,14 @@ if (($#)); then
   mapfile -t sources < <(printf '%s\n' "$@")
 elif [ -n "$base" ]; then
   mapfile -t sources < <(comm -12 <(database_sources) <(changed_sources | sort -u))
+elif [ -n "$quick" ]; then
+  mapfile -t sources < <(database_sources | grep -v -E '(_test\.cpp|/e2e/|/bench/)')
 else
   mapfile -t sources < <(database_sources)
+fi
+checks=()
+if [ -n "$quick" ]; then
+  checks=(--checks=-clang-analyzer-*)
 fi
 if ((${#sources[@]} == 0)); then
   echo "tidy-check: no source to check"
@@ -72,8 +86,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 start=$SECONDS
 printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
-  'clang-tidy -p "$1" --quiet "$2" >"$3/$(printf %s "$2" | tr / _)" 2>&1 || true' \
-  sh "$build_dir" {} "$out"
+  'clang-tidy -p "$1" --quiet ${4:+"$4"} "$2" >"$3/$(printf %s "$2" | tr / _)" 2>&1 || true' \
+  sh "$build_dir" {} "$out" "${checks[@]}"
 # A finding in a header shows once, however many sources include it: each finding is its
 # "FILE:LINE:COLUMN: warning: ..." line (or a source clang-tidy could not process) with the
 # lines that follow it up to the next one.
