@@ -77,6 +77,7 @@ struct PlannedFile {
   bool toplevel = true;
   bool stray_markers = false;  // look for marker comments that no unit takes up
   bool parse_warnings = true;  // warn about code the parser could not read
+  std::uint32_t threshold = 0;  // of the file's units: its domain's, for its language
 };
 
 // A path that could not be enumerated; its message becomes an error in job order.
@@ -134,8 +135,10 @@ struct ScanProgress {
 
 class Scanner {
  public:
-  // With `explain`, every unit carries the increments of its score.
-  explicit Scanner(std::size_t jobs, bool explain = false) : jobs_(jobs), explain_(explain) {}
+  // With `explain`, every unit carries the increments of its score; with `suggest`, every
+  // unit over its threshold the blocks that could move into functions of their own.
+  explicit Scanner(std::size_t jobs, bool explain = false, bool suggest = false)
+      : jobs_(jobs), explain_(explain), suggest_(suggest) {}
 
   // Scans then count their files in `progress`, which must outlive them.
   void report_progress(ScanProgress* progress) { progress_ = progress; }
@@ -154,6 +157,7 @@ class Scanner {
   Parsers parsers_;
   std::size_t jobs_;
   bool explain_;
+  bool suggest_;
   const ScanCache* cache_ = nullptr;
   ScanProgress* progress_ = nullptr;
 };
@@ -184,7 +188,7 @@ Scored attach(const PlannedFile& file, TextAnalysis&& result);
 // Reads, decodes and scores one job with the worker's parsers; with a cache, takes the
 // file's result from it when it holds one, and stores it there otherwise.
 Scored score(Parsers& parsers, const Planned& job, bool explain = false,
-             const ScanCache* cache = nullptr);
+             const ScanCache* cache = nullptr, bool suggest = false);
 
 // Gathers the job results, in job order, into a ranked outcome.
 ScanOutcome collect(std::vector<Scored>&& results);

@@ -77,6 +77,7 @@ class PathPlanner {
     file.toplevel = owner.toplevel;
     file.stray_markers = owner.report_unused_markers;
     file.parse_warnings = owner.parse_warnings;
+    file.threshold = owner.threshold_for(language->spec().name);
     take_(std::move(file));
   }
 

@@ -3,6 +3,7 @@
 #include "marlox-core/collect.h"
 #include "marlox-lsp/features.h"
 #include "marlox-lsp/unit_places.h"
+#include "marlox-report/report.h"
 #include "marlox-report/text_report.h"
 
 namespace marlox::lsp {
@@ -26,7 +27,12 @@ Json hover(const Document& document, const Analysis& analysis, Position position
     const Range range = to_range(document, name_span(document, judged.finding.unit), encoding);
     if (!contains(range, position)) continue;
     std::string text = headline(judged);
-    const std::string lines = explain_lines(judged.finding);
+    std::string lines = explain_lines(judged.finding);
+    if (judged.finding.unit.score > judged.threshold) {
+      for (const ExtractSuggestion& suggestion : judged.finding.unit.extractions) {
+        lines += extraction_text(suggestion) + "\n";
+      }
+    }
     if (!lines.empty()) text += "\n\n```text\n" + lines + "```";
     return Json{{"contents", {{"kind", "markdown"}, {"value", text}}}, {"range", to_json(range)}};
   }

@@ -55,6 +55,7 @@ Json capabilities(Encoding encoding) {
       {"codeLensProvider", {{"resolveProvider", false}}},
       {"hoverProvider", true},
       {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+      {"executeCommandProvider", {{"commands", {kSelectCommand}}}},
   };
 }
 
@@ -154,6 +155,7 @@ Json Server::answer(const Request& request) {
   if (method == "textDocument/codeLens") return code_lens(request.params);
   if (method == "textDocument/hover") return hover_at(request.params);
   if (method == "textDocument/codeAction") return code_action(request.params);
+  if (method == "workspace/executeCommand") return execute_command(request);
   send(error_response(request.id, ErrorCode::MethodNotFound, "no method `" + method + "`"));
   return Json(Json::value_t::discarded);
 }
@@ -265,6 +267,21 @@ Json Server::code_lens(const Json& params) {
   Open* open = find(params);
   if (!open) return Json::array();
   return code_lenses(open->document, analysis_of(*open), encoding_, settings_);
+}
+
+Json Server::execute_command(const Request& request) {
+  const Json& params = request.params;
+  const std::optional<Json> show =
+      params.value("command", "") == kSelectCommand
+          ? selection_request(params.value("arguments", Json::array()))
+          : std::nullopt;
+  if (!show) {
+    send(error_response(request.id, ErrorCode::InvalidParams,
+                        "no command `" + params.value("command", "") + "` with these arguments"));
+    return Json(Json::value_t::discarded);
+  }
+  send(request("marlox-lint-" + std::to_string(next_request_id_++), "window/showDocument", *show));
+  return nullptr;
 }
 
 Json Server::hover_at(const Json& params) {

@@ -73,6 +73,13 @@ std::string increment_text(const Increment& increment) {
   return text;
 }
 
+std::string extraction_text(const ExtractSuggestion& suggestion) {
+  return "extract lines " + std::to_string(suggestion.start_line) + "-" +
+         std::to_string(suggestion.end_line) + " (" + extraction_summary(suggestion) +
+         "): this unit " + std::to_string(suggestion.score_after) + ", new function " +
+         std::to_string(suggestion.extracted_score);
+}
+
 std::string workspace_path(std::string_view key, std::size_t domain, const Workspace& workspace,
                            bool workspace_baseline) {
   if (workspace_baseline || domain >= workspace.domains.size()) return std::string(key);

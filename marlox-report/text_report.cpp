@@ -86,6 +86,17 @@ std::string explanation_lines(const Located& finding) {
   return lines;
 }
 
+// One line per extraction suggestion, under the increments of a unit over its threshold.
+std::string extraction_lines(const Located& finding) {
+  const auto& suggestions = finding.unit.extractions;
+  if (suggestions.empty()) return "      " + std::string(kNoExtraction) + "\n";
+  std::string lines;
+  for (const ExtractSuggestion& suggestion : suggestions) {
+    lines += "      " + extraction_text(suggestion) + "\n";
+  }
+  return lines;
+}
+
 class TextFormat final : public ReportFormat {
  public:
   std::string_view name() const override { return "text"; }
@@ -104,7 +115,10 @@ std::error_code TextFormat::write(const RunResults& results, const ReportOptions
   const Colors colors(options.color, failing, results.workspace());
   for (const Located* finding : listed) {
     std::string text = report_line(*finding, colors.of(*finding));
-    if (options.explain) text += explanation_lines(*finding);
+    if (options.explain) {
+      text += explanation_lines(*finding);
+      if (is_over(*finding, results.workspace())) text += extraction_lines(*finding);
+    }
     if (auto error = out.write(text)) return error;
   }
   return {};
