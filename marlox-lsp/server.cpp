@@ -269,14 +269,14 @@ Json Server::code_lens(const Json& params) {
   return code_lenses(open->document, analysis_of(*open), encoding_, settings_);
 }
 
-Json Server::execute_command(const Request& request) {
-  const Json& params = request.params;
+Json Server::execute_command(const Request& call) {
+  const Json& params = call.params;
   const std::optional<Json> show =
       params.value("command", "") == kSelectCommand
           ? selection_request(params.value("arguments", Json::array()))
           : std::nullopt;
   if (!show) {
-    send(error_response(request.id, ErrorCode::InvalidParams,
+    send(error_response(call.id, ErrorCode::InvalidParams,
                         "no command `" + params.value("command", "") + "` with these arguments"));
     return Json(Json::value_t::discarded);
   }
