@@ -32,6 +32,7 @@ struct Syntax {
   std::string_view open;       // before the statements, at the end of the file
   std::string_view close;      // after them
   bool reindent = false;       // the statements take the new function's indentation
+  bool in_class = false;       // the new function goes before the file's last '}'
 };
 
 const Syntax* syntax_of(std::string_view language) {
@@ -39,6 +40,8 @@ const Syntax* syntax_of(std::string_view language) {
       {"go", "extracted_block()", "\nfunc extracted_block() {\n", "\n}\n"},
       {"typescript", "extracted_block();", "\nfunction extracted_block() {\n", "\n}\n"},
       {"python", "extracted_block()", "\ndef extracted_block():\n    ", "\n", true},
+      {"java", "extracted_block();", "\nvoid extracted_block() {\n", "\n}\n", false, true},
+      {"php", "extracted_block();", "\nfunction extracted_block() {\n", "\n}\n"},
   };
   for (const Syntax& syntax : kSyntaxes) {
     if (syntax.language == language) return &syntax;
@@ -96,8 +99,16 @@ std::string apply(const std::string& text, const ExtractSuggestion& suggestion,
   }
   if (syntax.reindent) block = reindented(block, suggestion.start_column - 1);
   std::string result = text.substr(0, from) + call + text.substr(to);
+  const std::string function = open + block + std::string(syntax.close);
+  if (syntax.in_class) {
+    const std::size_t brace = result.rfind('}');
+    return result.substr(0, brace) + function + result.substr(brace);
+  }
   if (!result.ends_with('\n')) result += '\n';
-  return result + open + block + std::string(syntax.close);
+  // A file that leaves PHP mode at its end enters it again for the new function.
+  const std::size_t leaves = result.rfind("?>");
+  if (leaves != std::string::npos && leaves > result.rfind("<?php")) result += "<?php\n";
+  return result + function;
 }
 
 const Unit* find_unit(const std::vector<Unit>& units, const Unit& like) {
@@ -111,7 +122,8 @@ const Unit* find_unit(const std::vector<Unit>& units, const Unit& like) {
 
 const Unit* find_named(const std::vector<Unit>& units, std::string_view name) {
   for (const Unit& unit : units) {
-    if (unit.name == name) return &unit;
+    // Java names a method with its parameter types.
+    if (unit.name == name || unit.name == std::string(name) + "()") return &unit;
   }
   return nullptr;
 }
@@ -154,7 +166,8 @@ void check_file(const fs::path& path, std::map<std::string, std::size_t>& checke
 // on a larger body of code.
 TEST(ExtractionPrediction, EverySuggestionScoresAsPredictedOnceApplied) {
   std::vector<fs::path> folders;
-  for (const auto& folder : {"marlox-lang-go", "marlox-lang-python", "marlox-lang-ts"}) {
+  for (const auto& folder : {"marlox-lang-go", "marlox-lang-java", "marlox-lang-php",
+                             "marlox-lang-python", "marlox-lang-ts"}) {
     folders.push_back(fs::path(MARLOX_SOURCE_DIR) / folder / "fixtures");
   }
   if (const char* more = std::getenv("MARLOX_EXTRACTION_CORPUS")) {
@@ -175,7 +188,7 @@ TEST(ExtractionPrediction, EverySuggestionScoresAsPredictedOnceApplied) {
   for (const auto& [language, count] : checked) {
     std::cout << language << ": " << count << " suggestions checked\n";
   }
-  for (const std::string language : {"go", "python", "typescript"}) {
+  for (const std::string language : {"go", "java", "php", "python", "typescript"}) {
     EXPECT_GE(checked[language], 5u) << language << ": too few suggestions to check";
   }
 }
