@@ -3,7 +3,6 @@
 #include "marlox-core/collect.h"
 #include "marlox-lsp/features.h"
 #include "marlox-lsp/unit_places.h"
-#include "marlox-report/report.h"
 #include "marlox-report/text_report.h"
 
 namespace marlox::lsp {
@@ -28,11 +27,7 @@ Json hover(const Document& document, const Analysis& analysis, Position position
     if (!contains(range, position)) continue;
     std::string text = headline(judged);
     std::string lines = explain_lines(judged.finding);
-    if (judged.finding.unit.score > judged.threshold) {
-      for (const ExtractSuggestion& suggestion : judged.finding.unit.extractions) {
-        lines += extraction_text(suggestion) + "\n";
-      }
-    }
+    if (judged.finding.unit.score > judged.threshold) lines += extraction_lines(judged.finding);
     if (!lines.empty()) text += "\n\n```text\n" + lines + "```";
     return Json{{"contents", {{"kind", "markdown"}, {"value", text}}}, {"range", to_json(range)}};
   }

@@ -86,17 +86,6 @@ std::string explanation_lines(const Located& finding) {
   return lines;
 }
 
-// One line per extraction suggestion, under the increments of a unit over its threshold.
-std::string extraction_lines(const Located& finding) {
-  const auto& suggestions = finding.unit.extractions;
-  if (suggestions.empty()) return "      " + std::string(kNoExtraction) + "\n";
-  std::string lines;
-  for (const ExtractSuggestion& suggestion : suggestions) {
-    lines += "      " + extraction_text(suggestion) + "\n";
-  }
-  return lines;
-}
-
 class TextFormat final : public ReportFormat {
  public:
   std::string_view name() const override { return "text"; }
@@ -133,6 +122,16 @@ const ReportFormat& text_format() {
 
 std::string explain_lines(const Located& finding) {
   return explanation_lines(finding);
+}
+
+std::string extraction_lines(const Located& finding) {
+  const auto& suggestions = finding.unit.extractions;
+  if (suggestions.empty()) return "      " + std::string(kNoExtraction) + "\n";
+  std::string lines;
+  for (const ExtractSuggestion& suggestion : suggestions) {
+    lines += "      " + extraction_text(suggestion) + "\n";
+  }
+  return lines;
 }
 
 }  // namespace marlox
