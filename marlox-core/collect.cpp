@@ -308,7 +308,7 @@ class Collector {
   bool holds_markers_;  // whether the marker text occurs anywhere in `source_`
   bool explain_;
   ScoreMemo* memo_;
-  std::optional<std::uint32_t> suggest_above_;  // suggest extractions for units scoring more
+  std::optional<std::uint32_t> suggest_above_;    // suggest extractions for units scoring more
   std::vector<ScoreMemo::Entry> scored_;          // for the memo, in document order
   std::vector<ScoreMemo::Entry> toplevel_parts_;  // likewise
   CursorPool cursors_;

@@ -37,7 +37,8 @@ struct Totals {
   std::vector<std::uint64_t> recursion;  // what recursive calls add
 
   explicit Totals(std::span<const Increment> increments)
-      : amount(increments.size() + 1), nested(increments.size() + 1),
+      : amount(increments.size() + 1),
+        nested(increments.size() + 1),
         recursion(increments.size() + 1) {
     for (std::size_t i = 0; i < increments.size(); ++i) {
       const Increment& increment = increments[i];
@@ -64,10 +65,10 @@ struct Frame {
   std::uint16_t kind = 0;  // ExtractKind bits
   bool statement = false;  // one of the statements of the row its parent is
   bool block = false;
-  std::uint32_t first = 0;              // the first increment at or after its start
-  std::uint32_t escape = kNoEscape;     // the shallowest depth a jump inside it leads to
-  bool returns = false;                 // a return from the unit lies inside
-  std::size_t statements_base = 0;      // where its row's statements start, for a block
+  std::uint32_t first = 0;                // the first increment at or after its start
+  std::uint32_t escape = kNoEscape;       // the shallowest depth a jump inside it leads to
+  bool returns = false;                   // a return from the unit lies inside
+  std::size_t statements_base = 0;        // where its row's statements start, for a block
   std::optional<std::string_view> label;  // of a labelled statement
 };
 
@@ -90,8 +91,8 @@ struct Candidate {
 std::pair<std::uint32_t, std::uint32_t> end_of(TSNode node, std::string_view source) {
   const TSPoint end = ts_node_end_point(node);
   if (end.column > 0 || end.row == 0) return {end.row + 1, end.column + 1};
-  const std::uint32_t end_byte = std::min<std::uint32_t>(ts_node_end_byte(node),
-                                                         static_cast<std::uint32_t>(source.size()));
+  const std::uint32_t end_byte =
+      std::min<std::uint32_t>(ts_node_end_byte(node), static_cast<std::uint32_t>(source.size()));
   const std::size_t line_start =
       end_byte < 2 ? 0 : source.rfind('\n', end_byte - 2) + 1;  // npos + 1 wraps to 0
   return {end.row, static_cast<std::uint32_t>(end_byte - line_start)};
@@ -206,8 +207,7 @@ class RowFinder {
       }
     }
     const bool goto_label = (kind & kExtractLabelled) && has_goto_;
-    if ((kind & kExtractExit) || goto_label ||
-        in_.compiled.kind(frame.node).role == Role::Goto) {
+    if ((kind & kExtractExit) || goto_label || in_.compiled.kind(frame.node).role == Role::Goto) {
       frame.escape = function_depth();
     }
     if (kind & (kExtractBreak | kExtractContinue)) {
@@ -266,7 +266,8 @@ class RowFinder {
     if (!level) return 1;
     const std::optional<std::string_view> text = node_text(*level, in_.source);
     std::uint32_t count = 1;
-    if (!text || std::from_chars(text->data(), text->data() + text->size(), count).ec != std::errc{}) {
+    if (!text ||
+        std::from_chars(text->data(), text->data() + text->size(), count).ec != std::errc{}) {
       return 1;
     }
     return std::max<std::uint32_t>(count, 1);
@@ -277,8 +278,7 @@ class RowFinder {
     if (found == nesting_.end()) return;
     const BlockVisit& visit = in_.blocks[found->second];
     if (ts_node_start_byte(visit.node) != ts_node_start_byte(block.node)) return;
-    const std::span<const Statement> row =
-        std::span(statements_).subspan(block.statements_base);
+    const std::span<const Statement> row = std::span(statements_).subspan(block.statements_base);
     const bool tail = tail_ && ts_node_eq(*tail_, block.node);
     judge_runs(row, visit.nesting, tail);
   }
@@ -309,7 +309,8 @@ class RowFinder {
     for (std::size_t first = start; first < end; ++first) {
       consider(row, first, first, nesting, tail);
       last = std::max(last, first);
-      while (last + 1 < end && score_after(row, first, last) > extracted(row, first, last, nesting)) {
+      while (last + 1 < end &&
+             score_after(row, first, last) > extracted(row, first, last, nesting)) {
         ++last;
       }
       consider(row, first, last, nesting, tail);

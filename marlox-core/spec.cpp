@@ -110,12 +110,18 @@ class Compiler {
     compiled.extract.assign(symbol_count_, 0);
     compiled.words.assign(symbol_count_, std::string_view());
     const std::pair<NameList, ExtractKind> lists[] = {
-        {table->functions, kExtractFunction}, {table->loops, kExtractLoop},
-        {table->switches, kExtractSwitch},    {table->returns, kExtractReturn},
-        {table->exits, kExtractExit},         {table->breaks, kExtractBreak},
-        {table->continues, kExtractContinue}, {table->labelled, kExtractLabelled},
-        {table->labels, kExtractLabel},       {table->levels, kExtractLevel},
-        {table->switch_exits, kExtractSwitchExit}, {table->heads, kExtractHead},
+        {table->functions, kExtractFunction},
+        {table->loops, kExtractLoop},
+        {table->switches, kExtractSwitch},
+        {table->returns, kExtractReturn},
+        {table->exits, kExtractExit},
+        {table->breaks, kExtractBreak},
+        {table->continues, kExtractContinue},
+        {table->labelled, kExtractLabelled},
+        {table->labels, kExtractLabel},
+        {table->levels, kExtractLevel},
+        {table->switch_exits, kExtractSwitchExit},
+        {table->heads, kExtractHead},
     };
     for (const auto& [names, bit] : lists) {
       for (std::string_view name : names) {

@@ -90,9 +90,9 @@ struct ExtractionSpec {
   NameList exits;      // bound to their function however placed (yield, defer)
   NameList breaks;
   NameList continues;
-  NameList labelled;    // statements that carry a label for a jump
-  NameList labels;      // the kinds of label names, on labelled statements and jumps
-  NameList levels;      // a count of levels that a break or continue leaves (PHP)
+  NameList labelled;      // statements that carry a label for a jump
+  NameList labels;        // the kinds of label names, on labelled statements and jumps
+  NameList levels;        // a count of levels that a break or continue leaves (PHP)
   NameList switch_exits;  // leave the nearest switch however placed (a switch expression's yield)
   NameList heads;         // named children of a row that are no statements (case labels)
   // The word a reader knows a statement kind by ("if", "loop", "switch", "try", ...).
@@ -130,7 +130,7 @@ struct LanguageSpec {
   std::optional<std::string_view> else_body_field;
   const Hooks& hooks;
   NameList optional_kinds;
-  std::span<const RepairGap> gaps = {};  // read by `parse_repaired` (marlox-core/repair.h)
+  std::span<const RepairGap> gaps = {};        // read by `parse_repaired` (marlox-core/repair.h)
   const ExtractionSpec* extraction = nullptr;  // none: no extraction is suggested
 };
 
@@ -165,10 +165,10 @@ struct CompiledLanguage {
   TSFieldId left_field = 0;
   TSFieldId right_field = 0;
   TSFieldId operator_field = 0;
-  std::vector<TSSymbol> hook_kinds;    // the hooks' kinds, then tokens, in declared order
-  std::vector<TSFieldId> hook_fields;  // the hooks' fields in declared order
-  std::vector<TSSymbol> gap_kinds;     // the kind of each of `spec->gaps`
-  std::vector<std::uint16_t> extract;  // `ExtractKind` bits per symbol; empty without a table
+  std::vector<TSSymbol> hook_kinds;     // the hooks' kinds, then tokens, in declared order
+  std::vector<TSFieldId> hook_fields;   // the hooks' fields in declared order
+  std::vector<TSSymbol> gap_kinds;      // the kind of each of `spec->gaps`
+  std::vector<std::uint16_t> extract;   // `ExtractKind` bits per symbol; empty without a table
   std::vector<std::string_view> words;  // per symbol: its word from the extraction table
 
   // The `ExtractKind` bits of a node's kind.

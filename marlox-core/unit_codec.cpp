@@ -73,7 +73,7 @@ std::optional<ExtractSuggestion> read_extraction(RecordReader& in) {
       !extracted_score || !statements || !opener) {
     return std::nullopt;
   }
-  return ExtractSuggestion{*start_line, *start_column,    *end_line,  *end_column,
+  return ExtractSuggestion{*start_line,  *start_column,    *end_line,   *end_column,
                            *score_after, *extracted_score, *statements, std::move(*opener)};
 }
 

@@ -28,11 +28,11 @@ constexpr std::string_view kNewName = "extracted_block";
 // How a language writes the new function and the call.
 struct Syntax {
   std::string_view language;
-  std::string_view call;       // in place of the statements
-  std::string_view open;       // before the statements, at the end of the file
-  std::string_view close;      // after them
-  bool reindent = false;       // the statements take the new function's indentation
-  bool in_class = false;       // the new function goes before the file's last '}'
+  std::string_view call;   // in place of the statements
+  std::string_view open;   // before the statements, at the end of the file
+  std::string_view close;  // after them
+  bool reindent = false;   // the statements take the new function's indentation
+  bool in_class = false;   // the new function goes before the file's last '}'
 };
 
 const Syntax* syntax_of(std::string_view language) {
@@ -146,7 +146,9 @@ void check_file(const fs::path& path, std::map<std::string, std::size_t>& checke
   for (const Unit& unit : before.units) {
     for (const ExtractSuggestion& suggestion : unit.extractions) {
       SCOPED_TRACE(path.string() + ": " + qualified_name(unit) + ", " +
-                   extraction_summary(suggestion) + " lines " + std::to_string(suggestion.start_line) + "-" + std::to_string(suggestion.end_line));
+                   extraction_summary(suggestion) + " lines " +
+                   std::to_string(suggestion.start_line) + "-" +
+                   std::to_string(suggestion.end_line));
       const std::string changed = apply(text, suggestion, *syntax);
       const TextAnalysis after =
           analyze_text(parsers, *language, changed, path.string(), {.toplevel = false});
@@ -202,42 +204,51 @@ struct RowCase {
 
 // What a block may not take along: a jump to a loop, a label or a function outside it.
 const RowCase kRowCases[] = {
-    {"go: a continue of an outer loop ties the blocks around it", "a.go",
+    {"go: a continue of an outer loop ties the blocks around it",
+     "a.go",
      "func f(xs []int) int {\n\ttotal := 0\n\tfor _, x := range xs {\n\t\tif x > 10 {\n"
      "\t\t\tif x > 100 {\n\t\t\t\tcontinue\n\t\t\t}\n\t\t\ttotal += x\n\t\t}\n\t}\n"
      "\treturn total\n}\n",
      {}},
-    {"go: the same blocks without the jump", "a.go",
+    {"go: the same blocks without the jump",
+     "a.go",
      "func f(xs []int) int {\n\ttotal := 0\n\tfor _, x := range xs {\n\t\tif x > 10 {\n"
      "\t\t\tif x > 100 {\n\t\t\t\ttotal--\n\t\t\t}\n\t\t\ttotal += x\n\t\t}\n\t}\n"
      "\treturn total\n}\n",
      {{5, 7}}},
-    {"go: a defer stays in its function", "a.go",
+    {"go: a defer stays in its function",
+     "a.go",
      "func g(xs []int) {\n\tfor _, x := range xs {\n\t\tif x > 0 {\n"
      "\t\t\tdefer fmt.Println(x)\n\t\t\tif x > 1 {\n\t\t\t\tx++\n\t\t\t}\n\t\t}\n\t}\n}\n",
      {{5, 7}}},
-    {"go: a return is kept only by the statements that end the body", "a.go",
+    {"go: a return is kept only by the statements that end the body",
+     "a.go",
      "func h(a, b int) int {\n\tif a > 0 {\n\t\tif b > 0 {\n\t\t\treturn 1\n\t\t}\n\t}\n"
      "\tfor a > b {\n\t\tif a > 2 {\n\t\t\treturn a\n\t\t}\n\t\ta--\n\t}\n\treturn 0\n}\n",
      {{7, 13}}},
-    {"python: a yield stays in its generator", "a.py",
+    {"python: a yield stays in its generator",
+     "a.py",
      "def gen(xs):\n    for x in xs:\n        if x:\n            yield x\n        if x > 1:\n"
      "            if x > 2:\n                print(x)\n",
      {{5, 7}}},
-    {"python: a break of the loop around", "a.py",
+    {"python: a break of the loop around",
+     "a.py",
      "def brk(xs):\n    for x in xs:\n        if x:\n            break\n        while x:\n"
      "            x -= 1\n            if x > 3:\n                x = 0\n",
      {{5, 8}}},
-    {"typescript: a labelled continue of an outer loop", "a.ts",
+    {"typescript: a labelled continue of an outer loop",
+     "a.ts",
      "function t(rows: number[][]): number {\n  let n = 0;\n  outer: for (const row of rows) {\n"
      "    for (const x of row) {\n      if (x < 0) continue outer;\n      if (x > 9) {\n"
      "        n += x > 99 ? 2 : 1;\n      }\n    }\n  }\n  return n;\n}\n",
      {{6, 8}}},
-    {"typescript: an await goes along into an async function", "a.ts",
+    {"typescript: an await goes along into an async function",
+     "a.ts",
      "async function load(u: string) {\n  if (u) {\n    const r = get(u);\n"
      "    if ((await ok(r)) && r.size) {\n      log(r);\n    }\n  }\n}\n",
      {{4, 6}}},
-    {"typescript: a yield stays in its generator", "a.ts",
+    {"typescript: a yield stays in its generator",
+     "a.ts",
      "function* load(u: string) {\n  if (u) {\n    const r = get(u);\n"
      "    if ((yield r) && r.size) {\n      log(r);\n    }\n  }\n}\n",
      {}},

@@ -75,8 +75,8 @@ struct PlannedFile {
   const LanguageDescriptor* language = nullptr;
   std::size_t domain = 0;
   bool toplevel = true;
-  bool stray_markers = false;  // look for marker comments that no unit takes up
-  bool parse_warnings = true;  // warn about code the parser could not read
+  bool stray_markers = false;   // look for marker comments that no unit takes up
+  bool parse_warnings = true;   // warn about code the parser could not read
   std::uint32_t threshold = 0;  // of the file's units: its domain's, for its language
 };
 

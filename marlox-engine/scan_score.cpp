@@ -19,12 +19,11 @@ std::string read_error(std::string_view display, const Error& failure) {
 }
 
 AnalysisOptions options_of(const PlannedFile& file, bool explain, bool suggest) {
-  return AnalysisOptions{
-      .toplevel = file.toplevel,
-      .explain = explain,
-      .stray_markers = file.stray_markers,
-      .parse_warnings = file.parse_warnings,
-      .suggest_above = suggest ? std::optional(file.threshold) : std::nullopt};
+  return AnalysisOptions{.toplevel = file.toplevel,
+                         .explain = explain,
+                         .stray_markers = file.stray_markers,
+                         .parse_warnings = file.parse_warnings,
+                         .suggest_above = suggest ? std::optional(file.threshold) : std::nullopt};
 }
 
 // The file's analysis from the cache, or made and then stored; a cache entry that cannot be
@@ -39,8 +38,8 @@ TextAnalysis cached_or_analyzed(Parsers& parsers, const PlannedFile& file, const
     }
     cache.store->warn_damaged(key, cache_warnings);
   }
-  TextAnalysis result = analyze_bytes(parsers, *file.language, raw, file.display,
-                                      options_of(file, explain, suggest));
+  TextAnalysis result =
+      analyze_bytes(parsers, *file.language, raw, file.display, options_of(file, explain, suggest));
   if (auto payload = encode_result(result, file.display)) cache.store->save(key, *payload);
   return result;
 }
@@ -87,7 +86,8 @@ Scored score(Parsers& parsers, const Planned& job, bool explain, const ScanCache
                                       options_of(file, explain, suggest)));
   }
   std::vector<std::string> cache_warnings;
-  TextAnalysis result = cached_or_analyzed(parsers, file, raw, explain, suggest, *cache, cache_warnings);
+  TextAnalysis result =
+      cached_or_analyzed(parsers, file, raw, explain, suggest, *cache, cache_warnings);
   result.warnings.insert(result.warnings.begin(), cache_warnings.begin(), cache_warnings.end());
   return attach(file, std::move(result));
 }

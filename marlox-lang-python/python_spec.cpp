@@ -25,7 +25,6 @@ constexpr std::array<std::string_view, 1> kTrivia = {"comment"};
 constexpr std::array<std::string_view, 1> kDecorations = {"decorator"};
 constexpr std::array<std::string_view, 1> kHeaderFields = {"value"};
 
-
 // Where statements stand and what reaches out of them, for extraction suggestions.
 constexpr std::array<std::string_view, 1> kExtractBlocks = {"block"};
 constexpr std::array<std::string_view, 2> kExtractFunctions = {"function_definition", "lambda"};
@@ -34,7 +33,13 @@ constexpr std::array<std::string_view, 1> kExtractReturns = {"return_statement"}
 constexpr std::array<std::string_view, 1> kExtractExits = {"yield"};
 constexpr std::array<std::string_view, 1> kExtractBreaks = {"break_statement"};
 constexpr std::array<std::string_view, 1> kExtractContinues = {"continue_statement"};
-constexpr std::array kExtractWords = {std::pair<std::string_view, std::string_view>{"if_statement", "if"}, std::pair<std::string_view, std::string_view>{"for_statement", "loop"}, std::pair<std::string_view, std::string_view>{"while_statement", "loop"}, std::pair<std::string_view, std::string_view>{"try_statement", "try"}, std::pair<std::string_view, std::string_view>{"with_statement", "with"}, std::pair<std::string_view, std::string_view>{"match_statement", "match"}};
+constexpr std::array kExtractWords = {
+    std::pair<std::string_view, std::string_view>{"if_statement", "if"},
+    std::pair<std::string_view, std::string_view>{"for_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"while_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"try_statement", "try"},
+    std::pair<std::string_view, std::string_view>{"with_statement", "with"},
+    std::pair<std::string_view, std::string_view>{"match_statement", "match"}};
 constexpr ExtractionSpec kExtraction{
     .blocks = kExtractBlocks,
     .functions = kExtractFunctions,

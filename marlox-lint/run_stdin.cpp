@@ -35,14 +35,13 @@ ScanOutcome score_buffer(const Args& args, const Workspace& workspace, Parsers& 
   // Undecodable bytes are told under the path as typed, the rest under its display path.
   std::vector<std::string> warnings;
   const std::optional<std::string> replaced = decode(bytes, path_text(typed), warnings);
-  TextAnalysis analysis =
-      analyze_text(parsers, language, replaced ? std::string_view(*replaced) : bytes, file.display,
-                   AnalysisOptions{.toplevel = file.toplevel,
-                                   .explain = explain,
-                                   .stray_markers = file.stray_markers,
-                                   .parse_warnings = file.parse_warnings,
-                                   .suggest_above = suggest ? std::optional(file.threshold)
-                                                            : std::nullopt});
+  TextAnalysis analysis = analyze_text(
+      parsers, language, replaced ? std::string_view(*replaced) : bytes, file.display,
+      AnalysisOptions{.toplevel = file.toplevel,
+                      .explain = explain,
+                      .stray_markers = file.stray_markers,
+                      .parse_warnings = file.parse_warnings,
+                      .suggest_above = suggest ? std::optional(file.threshold) : std::nullopt});
   analysis.warnings.insert(analysis.warnings.begin(), warnings.begin(), warnings.end());
   std::vector<Scored> scored;
   scored.push_back(attach(file, std::move(analysis)));

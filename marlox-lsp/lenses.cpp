@@ -29,18 +29,17 @@ Json extraction_lens(const Document& document, const ExtractSuggestion& suggesti
   const LineIndex& lines = document.lines();
   const auto offset = [&](std::uint32_t line, std::uint32_t column) -> std::size_t {
     if (line == 0 || line > lines.line_count()) return document.text().size();
-    return std::min(document.text().size(),
-                    std::size_t{lines.line_start(line - 1)} + column - 1);
+    return std::min(document.text().size(), std::size_t{lines.line_start(line - 1)} + column - 1);
   };
   const ByteSpan block{offset(suggestion.start_line, suggestion.start_column),
                        offset(suggestion.end_line, suggestion.end_column)};
   const Json selection = to_json(to_range(document, block, encoding));
-  return Json{{"range", to_json(to_range(document, line_span(document, suggestion.start_line),
-                                         encoding))},
-              {"command",
-               {{"title", extraction_text(suggestion)},
-                {"command", kSelectCommand},
-                {"arguments", Json::array({document.uri(), selection})}}}};
+  return Json{
+      {"range", to_json(to_range(document, line_span(document, suggestion.start_line), encoding))},
+      {"command",
+       {{"title", extraction_text(suggestion)},
+        {"command", kSelectCommand},
+        {"arguments", Json::array({document.uri(), selection})}}}};
 }
 
 }  // namespace

@@ -271,10 +271,9 @@ Json Server::code_lens(const Json& params) {
 
 Json Server::execute_command(const Request& call) {
   const Json& params = call.params;
-  const std::optional<Json> show =
-      params.value("command", "") == kSelectCommand
-          ? selection_request(params.value("arguments", Json::array()))
-          : std::nullopt;
+  const std::optional<Json> show = params.value("command", "") == kSelectCommand
+                                       ? selection_request(params.value("arguments", Json::array()))
+                                       : std::nullopt;
   if (!show) {
     send(error_response(call.id, ErrorCode::InvalidParams,
                         "no command `" + params.value("command", "") + "` with these arguments"));

@@ -430,8 +430,8 @@ TEST(ServerFeatures, LensesHoverAndMarkerAction) {
   const Json select = lenses[1]["command"];
   EXPECT_EQ(select["arguments"], Json::array({uri, range(8, 3, 10, 4)}));
   EXPECT_TRUE(client
-                  .call("workspace/executeCommand",
-                        {{"command", select["command"]}, {"arguments", select["arguments"]}})["result"]
+                  .call("workspace/executeCommand", {{"command", select["command"]},
+                                                     {"arguments", select["arguments"]}})["result"]
                   .is_null());
   Json shown;
   for (const Json& message : client.sent()) {

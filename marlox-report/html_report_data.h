@@ -19,10 +19,21 @@ enum class FileColumn : std::uint8_t { path, lang, lines, worst, limit, total, u
 inline constexpr std::array<std::string_view, 8> kFileColumns = {
     "path", "lang", "lines", "worst", "limit", "total", "units", "breaches"};
 enum class UnitColumn : std::uint8_t {
-  file, line, end, name, score, limit, lang, domain, status, note, incs, extr
+  file,
+  line,
+  end,
+  name,
+  score,
+  limit,
+  lang,
+  domain,
+  status,
+  note,
+  incs,
+  extr
 };
 inline constexpr std::array<std::string_view, 12> kUnitColumns = {
-    "file", "line", "end",    "name", "score", "limit",
+    "file", "line",   "end",    "name", "score", "limit",
     "lang", "domain", "status", "note", "incs",  "extr"};
 //
 // `write_html_data` writes the data to `sink` as compact JSON, a piece at a time, with the
