@@ -155,6 +155,7 @@ struct Parsed {
   std::optional<std::string> stdin_path;
   std::optional<std::string> cache_dir;
   std::vector<std::string> outputs;  // FORMAT:PATH each
+  std::optional<std::string> new_from_rev;
 };
 
 void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string_view>& ids) {
@@ -206,6 +207,16 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
                  "The path the stdin contents should be attributed to")
       ->type_name("PATH")
       ->needs(stdin_flag);
+  CLI::Option* staged = app.add_flag(
+      "--staged", args.staged,
+      "Score the files as staged in git's index (what `git commit` would record), not as they "
+      "are in the work tree");
+  staged->excludes(stdin_flag);
+  app.add_option("--new-from-rev", parsed.new_from_rev,
+                 "Fail only on units that are new since this git revision or score higher "
+                 "than they did there")
+      ->type_name("REV")
+      ->check(utf8_text());
   app.add_option("-j,--jobs", parsed.jobs, "How many files to score at once; `0` asks the machine")
       ->type_name("N")
       ->default_str("0")
@@ -294,6 +305,7 @@ Args finish(Parsed& parsed) {
   if (parsed.baseline) args.baseline = std::filesystem::path(*parsed.baseline);
   if (parsed.config) args.config = std::filesystem::path(*parsed.config);
   if (parsed.stdin_path) args.stdin_path = std::filesystem::path(*parsed.stdin_path);
+  args.new_from_rev = parsed.new_from_rev;
   if (parsed.cache_dir) {
     args.cache_dir = std::filesystem::path(*parsed.cache_dir);
     args.cache = true;
@@ -332,7 +344,7 @@ std::string_view trimmed(std::string_view text) {
 std::vector<std::string> parser_arguments(int argc, const char* const* argv) {
   constexpr std::string_view kValueOptions[] = {
       "--over",  "--format",     "--baseline", "--lang",      "--domain", "--config",
-      "--color", "--stdin-path", "--jobs",     "--cache-dir", "--output"};
+      "--color", "--stdin-path", "--jobs",     "--cache-dir", "--output", "--new-from-rev"};
   std::vector<std::string> arguments;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {

@@ -48,10 +48,12 @@ struct Args {
   bool allow_no_files = false;
   bool no_toplevel = false;
   bool stdin = false;
-  bool explain = false;                // list the increments of every reported unit
-  bool report_unused_markers = false;  // warn about marker comments that suppress nothing
-  bool no_parse_warnings = false;      // keep quiet about code the parser could not read
-  bool cache = false;                  // reuse and store per-file results (not with --stdin)
+  bool explain = false;                     // list the increments of every reported unit
+  bool report_unused_markers = false;       // warn about marker comments that suppress nothing
+  bool no_parse_warnings = false;           // keep quiet about code the parser could not read
+  bool cache = false;                       // reuse and store per-file results (not with --stdin)
+  bool staged = false;                      // score the content of git's index
+  std::optional<std::string> new_from_rev;  // judge against this git revision
   std::optional<std::filesystem::path> cache_dir;  // --cache-dir; implies `cache`
   const ReportFormat* format = &text_format();     // --format
   std::vector<OutputFile> outputs;                 // --output, in the order given

@@ -126,6 +126,8 @@ ReportOptions report_options(const Args& args, bool to_terminal) {
   options.all = args.all;
   options.explain = args.explain;
   options.color = use_color(args.color, to_terminal, std::getenv("NO_COLOR"));
+  std::error_code ignored;
+  options.links_from = std::filesystem::current_path(ignored);
   return options;
 }
 
@@ -145,7 +147,10 @@ RunResult judge_and_report(const Args& args, const Setting& setting, const Gathe
   if (!loaded) return loaded.error();
   const BaselineMap& baselines = *loaded;
   const std::vector<Located>& findings = gathered.outcome.findings;
-  const Judge judge{setting.workspace, baselines, args.baseline.has_value()};
+  const std::optional<Since>& since = gathered.since;
+  const Judge judge{setting.workspace, baselines, args.baseline.has_value(),
+                    since ? &since->scores : nullptr,
+                    since ? std::string_view(since->revision) : std::string_view()};
 
   const std::vector<ReportedLooseEntry> loose =
       judge_baselines(args, setting, baselines, findings, notes);
@@ -157,6 +162,7 @@ RunResult judge_and_report(const Args& args, const Setting& setting, const Gathe
   for (const ReportedLooseEntry& entry : loose) tally.strict_loose += entry.strict ? 1 : 0;
   for (const UnusedMarker& marker : unused) tally.strict_unused += marker.strict ? 1 : 0;
   tally.root_missed = root_missed(setting);
+  tally.revision = judge.revision;
 
   notes.report_started = true;
   RunResults results{findings,       judge,

@@ -9,6 +9,7 @@
 #include "marlox-report/github_report.h"
 #include "marlox-report/html_report.h"
 #include "marlox-report/json_report.h"
+#include "marlox-report/markdown_report.h"
 #include "marlox-report/sarif_report.h"
 #include "marlox-report/text_report.h"
 
@@ -37,8 +38,9 @@ std::string ReportFormat::summary_notice(std::size_t) const {
 }
 
 std::span<const ReportFormat* const> report_formats() {
-  static const std::array<const ReportFormat*, 5> kFormats = {
-      &text_format(), &json_format(), &github_format(), &sarif_format(), &html_format()};
+  static const std::array<const ReportFormat*, 6> kFormats = {&text_format(),   &json_format(),
+                                                              &github_format(), &sarif_format(),
+                                                              &html_format(),   &markdown_format()};
   return kFormats;
 }
 
@@ -78,6 +80,14 @@ std::string extraction_text(const ExtractSuggestion& suggestion) {
          std::to_string(suggestion.end_line) + " (" + extraction_summary(suggestion) +
          "): this unit " + std::to_string(suggestion.score_after) + ", new function " +
          std::to_string(suggestion.extracted_score);
+}
+
+std::string breach_reason(const Judged& judged, const Judge& judge) {
+  if (!judged.recorded) return "over the threshold of " + std::to_string(judged.threshold);
+  if (judged.from_revision) {
+    return "up from " + std::to_string(*judged.recorded) + " at " + std::string(judge.revision);
+  }
+  return "above its baselined " + std::to_string(*judged.recorded);
 }
 
 std::string workspace_path(std::string_view key, std::size_t domain, const Workspace& workspace,

@@ -61,6 +61,9 @@ struct ReportOptions {
   bool all = false;      // every unit, not only those over their thresholds
   bool explain = false;  // the increments of the listed units
   bool color = false;    // terminal colours
+  // Where relative links of the report start: the directory the run was started in, from
+  // where CI jobs and their pages name files.
+  std::filesystem::path links_from;
 };
 
 // What a run found and judged, for its reports.
@@ -135,6 +138,10 @@ std::string extraction_text(const ExtractSuggestion& suggestion);
 // What a unit over its threshold, without a suggestion, says instead.
 inline constexpr std::string_view kNoExtraction =
     "no single extraction brings both scores below this one";
+
+// Why a breach fails: "over the threshold of 15", "above its baselined 20", or against a
+// revision "up from 12 at main".
+std::string breach_reason(const Judged& judged, const Judge& judge);
 
 // The path of a file relative to the workspace root, "/" separators, from its finding
 // key: `key` is relative to its domain's root, or already to the workspace root with a
