@@ -135,6 +135,16 @@ class Compiler {
     }
   }
 
+  std::vector<IncrementKind> control_increments() {
+    std::vector<IncrementKind> increments(symbol_count_, IncrementKind::Control);
+    for (const ExplainedControl& control : spec_.explained_controls) {
+      if (const std::optional<TSSymbol> symbol = find_kind(control.kind)) {
+        increments[*symbol] = control.increment;
+      }
+    }
+    return increments;
+  }
+
   std::vector<KindInfo> take_kinds() { return std::move(kinds_); }
 
   SpecErrors& errors() {
@@ -192,6 +202,7 @@ CompiledLanguage& CompiledLanguage::operator=(CompiledLanguage&& other) noexcept
   gap_kinds = std::move(other.gap_kinds);
   extract = std::move(other.extract);
   words = std::move(other.words);
+  control_increments = std::move(other.control_increments);
   return *this;
 }
 
@@ -235,6 +246,7 @@ std::variant<CompiledLanguage, SpecErrors> compile(const LanguageSpec& spec,
   compiled.hook_fields = compiler.hook_fields(hook_names);
   compiled.gap_kinds = compiler.gap_kinds();
   compiler.assign_extraction(compiled);
+  compiled.control_increments = compiler.control_increments();
 
   if (compiler.failed()) {
     ts_language_delete(language);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "marlox-base/function_ref.h"
+#include "marlox-core/explain.h"
 #include "marlox-core/language.h"
 
 namespace marlox {
@@ -99,6 +100,13 @@ struct ExtractionSpec {
   std::span<const std::pair<std::string_view, std::string_view>> words;
 };
 
+// What an explanation calls the increment of one control kind: a loop, a switch, a catch or
+// a ternary.
+struct ExplainedControl {
+  std::string_view kind;
+  IncrementKind increment;
+};
+
 // A language's static, declarative table of node kinds and field names. One constant
 // per language; compiled against the linked grammar on first use.
 struct LanguageSpec {
@@ -132,6 +140,9 @@ struct LanguageSpec {
   NameList optional_kinds;
   std::span<const RepairGap> gaps = {};        // read by `parse_repaired` (marlox-core/repair.h)
   const ExtractionSpec* extraction = nullptr;  // none: no extraction is suggested
+  // How explanations name the increments of the kinds in `controls`; one left out is a
+  // "control".
+  std::span<const ExplainedControl> explained_controls = {};
 };
 
 // The part an extraction table gives a node kind, as bits of `CompiledLanguage::extract`.
@@ -165,9 +176,10 @@ struct CompiledLanguage {
   TSFieldId left_field = 0;
   TSFieldId right_field = 0;
   TSFieldId operator_field = 0;
-  std::vector<TSSymbol> hook_kinds;     // the hooks' kinds, then tokens, in declared order
-  std::vector<TSFieldId> hook_fields;   // the hooks' fields in declared order
-  std::vector<TSSymbol> gap_kinds;      // the kind of each of `spec->gaps`
+  std::vector<TSSymbol> hook_kinds;    // the hooks' kinds, then tokens, in declared order
+  std::vector<TSFieldId> hook_fields;  // the hooks' fields in declared order
+  std::vector<TSSymbol> gap_kinds;     // the kind of each of `spec->gaps`
+  std::vector<IncrementKind> control_increments;  // by symbol id, from `explained_controls`
   std::vector<std::uint16_t> extract;   // `ExtractKind` bits per symbol; empty without a table
   std::vector<std::string_view> words;  // per symbol: its word from the extraction table
 
@@ -191,6 +203,12 @@ struct CompiledLanguage {
   KindInfo kind(TSNode node) const { return kind(ts_node_symbol(node)); }
   bool in_table(TSNode node) const { return ts_node_symbol(node) < kinds.size(); }
   bool is_header_field(TSFieldId id) const { return id != 0 && id < header.size() && header[id]; }
+  // What explanations call the increment of a Control node: `Control` where the spec's
+  // `explained_controls` is silent.
+  IncrementKind control_increment(TSNode node) const {
+    const TSSymbol symbol = ts_node_symbol(node);
+    return symbol < control_increments.size() ? control_increments[symbol] : IncrementKind::Control;
+  }
 
   // Whether `node` is of the declared kind or token; false for a null node.
   bool is(TSNode node, HookKind kind) const {

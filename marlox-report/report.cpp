@@ -7,10 +7,13 @@
 #include "marlox-base/quote.h"
 #include "marlox-core/explain.h"
 #include "marlox-report/github_report.h"
+#include "marlox-report/gitlab_report.h"
 #include "marlox-report/html_report.h"
 #include "marlox-report/json_report.h"
 #include "marlox-report/markdown_report.h"
+#include "marlox-report/rdjsonl_report.h"
 #include "marlox-report/sarif_report.h"
+#include "marlox-report/sonar_report.h"
 #include "marlox-report/text_report.h"
 
 namespace marlox {
@@ -38,9 +41,9 @@ std::string ReportFormat::summary_notice(std::size_t) const {
 }
 
 std::span<const ReportFormat* const> report_formats() {
-  static const std::array<const ReportFormat*, 6> kFormats = {&text_format(),   &json_format(),
-                                                              &github_format(), &sarif_format(),
-                                                              &html_format(),   &markdown_format()};
+  static const std::array<const ReportFormat*, 9> kFormats = {
+      &text_format(),     &json_format(),   &github_format(), &sarif_format(),  &html_format(),
+      &markdown_format(), &gitlab_format(), &sonar_format(),  &rdjsonl_format()};
   return kFormats;
 }
 

@@ -104,6 +104,25 @@ TEST(NewFromRev, FailsOnlyWhatTheChangeMadeWorse) {
       << annotated.out;
 }
 
+// The formats for CI systems carry the revision's score in their messages, as SARIF does.
+TEST(NewFromRev, CiFormatsSayWhatAUnitScoredAtTheRevision) {
+  Repository repo;
+  first_commit(repo);
+  change(repo);
+  for (const std::string format : {"gitlab", "sonar", "rdjsonl"}) {
+    const Outcome outcome =
+        repo.lint({"src", "--new-from-rev", "main", "--all", "--format", format});
+    EXPECT_EQ(outcome.status, 1) << format << ": " << outcome.err;
+    for (const std::string message :
+         {"worse scores 18, up from 16 at main and over the threshold of 15",
+          "fresh scores 16, over the threshold of 15\"",
+          "untouched scores 18, over the threshold of 15, accepted as it scored 18 at main"}) {
+      EXPECT_NE(outcome.out.find(message), std::string::npos) << format << ": " << message << "\n"
+                                                              << outcome.out;
+    }
+  }
+}
+
 TEST(NewFromRev, AMergeCommitIsARevisionLikeAnyOther) {
   Repository repo;
   first_commit(repo);

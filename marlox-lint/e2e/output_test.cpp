@@ -33,7 +33,8 @@ void write_tree(const ScratchDir& dir) {
 TEST(Output, EveryFileIsWhatThatFormatAloneWrites) {
   ScratchDir dir;
   write_tree(dir);
-  const std::vector<std::string> formats = {"text", "json", "sarif", "html", "github"};
+  const std::vector<std::string> formats = {"text",   "json",   "sarif", "html",
+                                            "github", "gitlab", "sonar", "rdjsonl"};
   for (const std::string& main : {std::string("text"), std::string("github")}) {
     std::vector<std::string> args = {"w", "--format", main};
     for (const std::string& format : formats) {
