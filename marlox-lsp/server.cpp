@@ -268,6 +268,7 @@ Json Server::execute_command(const Request& call) {
   if (!show) {
     send(error_response(call.id, ErrorCode::InvalidParams,
                         "no command `" + params.value("command", "") + "` with these arguments"));
+    // NOLINTNEXTLINE(modernize-return-braced-init-list): braces would make an array of it
     return Json(Json::value_t::discarded);
   }
   send(request("marlox-lint-" + std::to_string(next_request_id_++), "window/showDocument", *show));

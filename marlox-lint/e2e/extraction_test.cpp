@@ -37,11 +37,11 @@ const std::string CODE =
     "\t}\n"
     "}\n";
 
-constexpr std::string_view kDataStart = "<script type=\"application/json\" id=\"marlox-data\">";
+constexpr std::string_view kDataStart = R"(<script type="application/json" id="marlox-data">)";
 
 Outcome lint(ScratchDir& dir, std::vector<std::string> args) {
   dir.write("a.go", CODE);
-  args.push_back("a.go");
+  args.emplace_back("a.go");
   return run_linter({.args = std::move(args), .cwd = dir.root()});
 }
 
