@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "marlox-core/cursor_pool.h"
+#include "marlox-core/extract.h"
 #include "marlox-core/suppression.h"
 #include "marlox-core/walk.h"
 
@@ -16,13 +17,14 @@ namespace {
 class Collector {
  public:
   Collector(const CompiledLanguage& compiled, std::string_view source, bool explain,
-            ScoreMemo* memo)
+            ScoreMemo* memo, std::optional<std::uint32_t> suggest_above)
       : compiled_(compiled),
         hooks_(compiled.spec->hooks),
         source_(source),
         holds_markers_(source.find(kSuppressionMarker) != std::string_view::npos),
         explain_(explain),
-        memo_(memo) {}
+        memo_(memo),
+        suggest_above_(compiled.extract.empty() ? std::nullopt : suggest_above) {}
 
   void collect_units(TSNode node, const std::optional<std::string>& path) {
     if (ts_node_named_child_count(node) == 0) return;
@@ -170,7 +172,15 @@ class Collector {
     if (hit) used_.insert(hit->comment);
 
     std::vector<Increment> increments;
-    const std::uint32_t score = score_body(node, *body, name.name, scope, increments);
+    std::vector<BlockVisit> blocks;
+    const std::uint32_t score = score_body(node, *body, name.name, scope, increments, blocks);
+    increments = in_source_order(std::move(increments));
+    std::vector<ExtractSuggestion> extractions;
+    if (suggest_above_ && score > *suggest_above_) {
+      extractions = suggest_extractions(
+          ExtractionInput{node, *body, compiled_, source_, score, increments, blocks});
+    }
+    if (!explain_) increments.clear();
 
     Unit unit;
     unit.name = name.name;
@@ -182,7 +192,8 @@ class Collector {
     unit.end_line = last_line(node, unit.line);
     unit.score = score;
     unit.origin = name.origin;
-    unit.increments = in_source_order(std::move(increments));
+    unit.increments = std::move(increments);
+    unit.extractions = std::move(extractions);
     units_.push_back(std::move(unit));
   }
 
@@ -226,18 +237,30 @@ class Collector {
 
   // Walks the body, or takes the score from the memo when an earlier walk of the same unit
   // is known, and remembers the score for the next analysis.
+  // A unit that takes its score from the memo but wants suggestions is walked again, for
+  // the rows of statements the suggestions are made of.
   std::uint32_t score_body(TSNode node, TSNode body, const std::string& name,
-                           const UnitScope& scope, std::vector<Increment>& increments) {
+                           const UnitScope& scope, std::vector<Increment>& increments,
+                           std::vector<BlockVisit>& blocks) {
     const std::uint32_t depth = depth_.current;
     if (memo_) {
-      if (ScoreMemo::Entry* kept = memo_->find(node, compiled_, depth, explain_, name, scope)) {
+      ScoreMemo::Entry* kept = memo_->find(node, compiled_, depth, explain_, name, scope);
+      if (kept && !(suggest_above_ && kept->score > *suggest_above_)) {
         increments = absolute_increments(kept->increments, ts_node_start_point(node));
         scored_.push_back(std::move(*kept));
         return scored_.back().score;
       }
     }
-    const WalkContext context{node,     compiled_, source_,         name, scope, false,
-                              cursors_, depth_,    sink(increments)};
+    const WalkContext context{node,
+                              compiled_,
+                              source_,
+                              name,
+                              scope,
+                              false,
+                              cursors_,
+                              depth_,
+                              sink(increments),
+                              suggest_above_ ? &blocks : nullptr};
     std::uint32_t score = 0;
     const bool cut_before = std::exchange(depth_.exceeded, false);
     walk(body, 0, context, score);
@@ -254,9 +277,9 @@ class Collector {
         explain_, name, scope, score, relative_increments(increments, ts_node_start_point(node))});
   }
 
-  // Where a walk records its increments: nowhere unless explaining.
+  // Where a walk records its increments: nowhere unless explaining or suggesting.
   std::vector<Increment>* sink(std::vector<Increment>& increments) const {
-    return explain_ ? &increments : nullptr;
+    return explain_ || suggest_above_ ? &increments : nullptr;
   }
 
   // The walk meets an if before its condition but the operands of a boolean sequence
@@ -285,6 +308,7 @@ class Collector {
   bool holds_markers_;  // whether the marker text occurs anywhere in `source_`
   bool explain_;
   ScoreMemo* memo_;
+  std::optional<std::uint32_t> suggest_above_;    // suggest extractions for units scoring more
   std::vector<ScoreMemo::Entry> scored_;          // for the memo, in document order
   std::vector<ScoreMemo::Entry> toplevel_parts_;  // likewise
   CursorPool cursors_;
@@ -309,8 +333,8 @@ std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
                                      const CompiledLanguage& compiled, bool toplevel, bool explain,
                                      bool* too_deep, std::vector<StrayMarker>* strays,
-                                     ScoreMemo* memo) {
-  Collector collector(compiled, source, explain, memo);
+                                     ScoreMemo* memo, std::optional<std::uint32_t> suggest_above) {
+  Collector collector(compiled, source, explain, memo, suggest_above);
   collector.collect_units(ts_tree_root_node(tree), std::nullopt);
   if (toplevel) collector.add_toplevel(tree);
   if (too_deep) *too_deep = collector.too_deep();

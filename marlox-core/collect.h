@@ -32,11 +32,13 @@ std::vector<Unit> analyze(const TSTree* tree, std::string_view source,
 // the code below that depth went unscored. With `memo`, the units an earlier analysis of
 // the same document already walked, and that no edit since reached, take their scores from
 // it instead of a walk, with the same result; the memo then holds this analysis's units.
+// With `suggest_above`, each unit that scores more carries its extraction suggestions.
 std::vector<Unit> analyze_unnumbered(const TSTree* tree, std::string_view source,
                                      const CompiledLanguage& compiled, bool toplevel,
                                      bool explain = false, bool* too_deep = nullptr,
                                      std::vector<StrayMarker>* strays = nullptr,
-                                     ScoreMemo* memo = nullptr);
+                                     ScoreMemo* memo = nullptr,
+                                     std::optional<std::uint32_t> suggest_above = std::nullopt);
 
 // Numbers repeated Positional and Anonymous names per (container, name): x, x~2, x~3.
 void disambiguate(std::vector<Unit>& units);

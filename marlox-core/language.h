@@ -31,6 +31,7 @@ enum KindFlag : std::uint8_t {
   kDecoration = 8,
   kGrouping = 16,
   kPreamble = 32,
+  kBlock = 64,  // statements in a row: where an extraction may take some (`ExtractionSpec`)
 };
 
 // One entry of a compiled language's table, indexed by grammar symbol id.

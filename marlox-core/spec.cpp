@@ -100,6 +100,41 @@ class Compiler {
     return ids;
   }
 
+  // The extraction table as bits per symbol, and the block flag of its statement rows.
+  void assign_extraction(CompiledLanguage& compiled) {
+    const ExtractionSpec* table = spec_.extraction;
+    if (!table) return;
+    for (std::string_view name : table->blocks) {
+      if (const std::optional<TSSymbol> symbol = find_kind(name)) kinds_[*symbol].flags |= kBlock;
+    }
+    compiled.extract.assign(symbol_count_, 0);
+    compiled.words.assign(symbol_count_, std::string_view());
+    const std::pair<NameList, ExtractKind> lists[] = {
+        {table->functions, kExtractFunction},
+        {table->loops, kExtractLoop},
+        {table->switches, kExtractSwitch},
+        {table->returns, kExtractReturn},
+        {table->exits, kExtractExit},
+        {table->breaks, kExtractBreak},
+        {table->continues, kExtractContinue},
+        {table->labelled, kExtractLabelled},
+        {table->labels, kExtractLabel},
+        {table->levels, kExtractLevel},
+        {table->switch_exits, kExtractSwitchExit},
+        {table->heads, kExtractHead},
+    };
+    for (const auto& [names, bit] : lists) {
+      for (std::string_view name : names) {
+        if (const std::optional<TSSymbol> symbol = find_kind(name)) {
+          compiled.extract[*symbol] |= bit;
+        }
+      }
+    }
+    for (const auto& [name, word] : table->words) {
+      if (const std::optional<TSSymbol> symbol = find_kind(name)) compiled.words[*symbol] = word;
+    }
+  }
+
   std::vector<IncrementKind> control_increments() {
     std::vector<IncrementKind> increments(symbol_count_, IncrementKind::Control);
     for (const ExplainedControl& control : spec_.explained_controls) {
@@ -165,6 +200,8 @@ CompiledLanguage& CompiledLanguage::operator=(CompiledLanguage&& other) noexcept
   hook_kinds = std::move(other.hook_kinds);
   hook_fields = std::move(other.hook_fields);
   gap_kinds = std::move(other.gap_kinds);
+  extract = std::move(other.extract);
+  words = std::move(other.words);
   control_increments = std::move(other.control_increments);
   return *this;
 }
@@ -208,6 +245,7 @@ std::variant<CompiledLanguage, SpecErrors> compile(const LanguageSpec& spec,
   compiled.hook_kinds = compiler.hook_kinds(hook_names);
   compiled.hook_fields = compiler.hook_fields(hook_names);
   compiled.gap_kinds = compiler.gap_kinds();
+  compiler.assign_extraction(compiled);
   compiled.control_increments = compiler.control_increments();
 
   if (compiler.failed()) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -78,6 +79,27 @@ struct RepairGap {
   std::string_view silent_hint = {};
 };
 
+// What a language tells about moving a block of statements into a function of its own:
+// where statements stand, and which constructs reach outside the block they are in.
+struct ExtractionSpec {
+  NameList blocks;     // kinds whose named children (unfielded or under the body field) are
+                       // statements in a row
+  NameList functions;  // where a return, a yield or a deferred call leads
+  NameList loops;      // what a continue (and a break) without label leaves
+  NameList switches;   // what a break without label leaves besides loops
+  NameList returns;    // leave their function: kept only when the block ends the unit
+  NameList exits;      // bound to their function however placed (yield, defer)
+  NameList breaks;
+  NameList continues;
+  NameList labelled;      // statements that carry a label for a jump
+  NameList labels;        // the kinds of label names, on labelled statements and jumps
+  NameList levels;        // a count of levels that a break or continue leaves (PHP)
+  NameList switch_exits;  // leave the nearest switch however placed (a switch expression's yield)
+  NameList heads;         // named children of a row that are no statements (case labels)
+  // The word a reader knows a statement kind by ("if", "loop", "switch", "try", ...).
+  std::span<const std::pair<std::string_view, std::string_view>> words;
+};
+
 // What an explanation calls the increment of one control kind: a loop, a switch, a catch or
 // a ternary.
 struct ExplainedControl {
@@ -116,10 +138,27 @@ struct LanguageSpec {
   std::optional<std::string_view> else_body_field;
   const Hooks& hooks;
   NameList optional_kinds;
-  std::span<const RepairGap> gaps = {};  // read by `parse_repaired` (marlox-core/repair.h)
+  std::span<const RepairGap> gaps = {};        // read by `parse_repaired` (marlox-core/repair.h)
+  const ExtractionSpec* extraction = nullptr;  // none: no extraction is suggested
   // How explanations name the increments of the kinds in `controls`; one left out is a
   // "control".
   std::span<const ExplainedControl> explained_controls = {};
+};
+
+// The part an extraction table gives a node kind, as bits of `CompiledLanguage::extract`.
+enum ExtractKind : std::uint16_t {
+  kExtractFunction = 1,
+  kExtractLoop = 2,
+  kExtractSwitch = 4,
+  kExtractReturn = 8,
+  kExtractExit = 16,
+  kExtractBreak = 32,
+  kExtractContinue = 64,
+  kExtractLabelled = 128,
+  kExtractLabel = 256,
+  kExtractLevel = 512,
+  kExtractSwitchExit = 1024,
+  kExtractHead = 2048,
 };
 
 // A spec resolved against a grammar: classifying a node is one array read.
@@ -141,6 +180,14 @@ struct CompiledLanguage {
   std::vector<TSFieldId> hook_fields;  // the hooks' fields in declared order
   std::vector<TSSymbol> gap_kinds;     // the kind of each of `spec->gaps`
   std::vector<IncrementKind> control_increments;  // by symbol id, from `explained_controls`
+  std::vector<std::uint16_t> extract;   // `ExtractKind` bits per symbol; empty without a table
+  std::vector<std::string_view> words;  // per symbol: its word from the extraction table
+
+  // The `ExtractKind` bits of a node's kind.
+  std::uint16_t extract_kind(TSNode node) const {
+    const TSSymbol symbol = ts_node_symbol(node);
+    return symbol < extract.size() ? extract[symbol] : 0;
+  }
 
   CompiledLanguage() = default;
   CompiledLanguage(const CompiledLanguage&) = delete;

@@ -49,6 +49,34 @@ std::optional<Increment> read_increment(RecordReader& in) {
   return Increment{*line, *column, *added, *nesting, *kind, std::move(*detail)};
 }
 
+void write_extraction(RecordWriter& out, const ExtractSuggestion& suggestion) {
+  out.number(suggestion.start_line);
+  out.number(suggestion.start_column);
+  out.number(suggestion.end_line);
+  out.number(suggestion.end_column);
+  out.number(suggestion.score_after);
+  out.number(suggestion.extracted_score);
+  out.number(suggestion.statements);
+  out.text(suggestion.opener);
+}
+
+std::optional<ExtractSuggestion> read_extraction(RecordReader& in) {
+  const auto start_line = in.number32();
+  const auto start_column = in.number32();
+  const auto end_line = in.number32();
+  const auto end_column = in.number32();
+  const auto score_after = in.number32();
+  const auto extracted_score = in.number32();
+  const auto statements = in.number32();
+  auto opener = in.text();
+  if (!start_line || !start_column || !end_line || !end_column || !score_after ||
+      !extracted_score || !statements || !opener) {
+    return std::nullopt;
+  }
+  return ExtractSuggestion{*start_line,  *start_column,    *end_line,   *end_column,
+                           *score_after, *extracted_score, *statements, std::move(*opener)};
+}
+
 std::optional<std::string_view> known_language(std::string_view name,
                                                std::span<const std::string_view> languages) {
   const auto found = std::find(languages.begin(), languages.end(), name);
@@ -70,6 +98,8 @@ void write_unit(RecordWriter& out, const Unit& unit) {
   out.number(static_cast<std::uint64_t>(unit.origin));
   out.number(unit.increments.size());
   for (const Increment& increment : unit.increments) write_increment(out, increment);
+  out.number(unit.extractions.size());
+  for (const ExtractSuggestion& suggestion : unit.extractions) write_extraction(out, suggestion);
 }
 
 std::optional<Unit> read_unit(RecordReader& in, std::span<const std::string_view> languages) {
@@ -102,6 +132,13 @@ std::optional<Unit> read_unit(RecordReader& in, std::span<const std::string_view
     auto increment = read_increment(in);
     if (!increment) return std::nullopt;
     unit.increments.push_back(std::move(*increment));
+  }
+  const auto extractions = in.number();
+  if (!extractions) return std::nullopt;
+  for (std::uint64_t i = 0; i < *extractions; ++i) {
+    auto suggestion = read_extraction(in);
+    if (!suggestion) return std::nullopt;
+    unit.extractions.push_back(std::move(*suggestion));
   }
   return unit;
 }

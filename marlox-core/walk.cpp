@@ -378,6 +378,9 @@ void walk(TSNode node, std::uint32_t nesting, const WalkContext& context, std::u
     walk_children(node, deeper(nesting), context, score);
     return;
   }
+  if (info.has(kBlock) && context.blocks != nullptr) [[unlikely]] {
+    context.blocks->push_back(BlockVisit{node, nesting});
+  }
   walk_by_role(node, info.role, nesting, context, score);
 }
 

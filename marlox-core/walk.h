@@ -56,6 +56,12 @@ class DepthStep {
   bool entered_ = false;
 };
 
+// A row of statements that a walk met, and the nesting its statements stand at.
+struct BlockVisit {
+  TSNode node;
+  std::uint32_t nesting = 0;
+};
+
 // What stays fixed while one unit body (or the top-level code) is scored.
 struct WalkContext {
   std::optional<TSNode> unit;  // nothing for the top-level walk
@@ -67,6 +73,7 @@ struct WalkContext {
   CursorPool& cursors;         // scratch cursors of this walk
   TreeDepth& depth;            // how deep the analysis is; the walk stops at the limit
   std::vector<Increment>* increments = nullptr;  // when set, every increment is recorded here
+  std::vector<BlockVisit>* blocks = nullptr;     // when set, every row of statements met
 };
 
 // Scores the subtree of `node`, which sits at `nesting`, adding to `score`.

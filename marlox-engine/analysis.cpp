@@ -53,7 +53,7 @@ std::vector<Unit> analyze_tree(const TSTree* tree, std::string_view source,
   std::vector<StrayMarker> found;
   std::vector<Unit> units =
       analyze_unnumbered(tree, source, compiled, options.toplevel, options.explain, &too_deep,
-                         notes.strays ? &found : nullptr, memo);
+                         notes.strays ? &found : nullptr, memo, options.suggest_above);
   notes.limits.too_deep = notes.limits.too_deep || too_deep;
   if (notes.strays) notes.strays->insert(notes.strays->end(), found.begin(), found.end());
   return units;

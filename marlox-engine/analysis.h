@@ -58,6 +58,8 @@ struct AnalysisOptions {
   bool explain = false;        // every unit carries the increments of its score
   bool stray_markers = false;  // keep the marker comments that no unit takes up
   bool parse_warnings = true;  // tell where the parser could not read the code
+  // Units that score more carry the blocks that could move into functions of their own.
+  std::optional<std::uint32_t> suggest_above = std::nullopt;
 };
 
 // What one text gives. It depends on nothing but the text, its language and the options:

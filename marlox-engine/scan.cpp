@@ -68,7 +68,7 @@ ScanOutcome Scanner::scan(const std::vector<std::filesystem::path>& paths,
   auto results = pool::map_fed<Planned>(
       workers, [] { return Parsers(); },
       [this](Parsers& parsers, const Planned& job) {
-        Scored scored = score(parsers, job, explain_, cache_);
+        Scored scored = score(parsers, job, explain_, cache_, suggest_);
         if (progress_ && std::holds_alternative<PlannedFile>(job)) {
           progress_->scored.fetch_add(1, std::memory_order_relaxed);
         }

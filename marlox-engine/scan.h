@@ -81,6 +81,7 @@ struct PlannedFile {
   // Scanning the staged content: the file's content in the index, when it differs from the
   // work tree copy; the scan's StagedContent holds it.
   const std::string* staged = nullptr;
+  std::uint32_t threshold = 0;  // of the file's units: its domain's, for its language
 };
 
 // What `git commit` would record, for a scan of the staged content instead of the work tree.
@@ -144,8 +145,10 @@ struct ScanProgress {
 
 class Scanner {
  public:
-  // With `explain`, every unit carries the increments of its score.
-  explicit Scanner(std::size_t jobs, bool explain = false) : jobs_(jobs), explain_(explain) {}
+  // With `explain`, every unit carries the increments of its score; with `suggest`, every
+  // unit over its threshold the blocks that could move into functions of their own.
+  explicit Scanner(std::size_t jobs, bool explain = false, bool suggest = false)
+      : jobs_(jobs), explain_(explain), suggest_(suggest) {}
 
   // Scans then count their files in `progress`, which must outlive them.
   void report_progress(ScanProgress* progress) { progress_ = progress; }
@@ -168,6 +171,7 @@ class Scanner {
   Parsers parsers_;
   std::size_t jobs_;
   bool explain_;
+  bool suggest_;
   const ScanCache* cache_ = nullptr;
   const StagedContent* staged_ = nullptr;
   ScanProgress* progress_ = nullptr;
@@ -201,7 +205,7 @@ Scored attach(const PlannedFile& file, TextAnalysis&& result);
 // Reads, decodes and scores one job with the worker's parsers; with a cache, takes the
 // file's result from it when it holds one, and stores it there otherwise.
 Scored score(Parsers& parsers, const Planned& job, bool explain = false,
-             const ScanCache* cache = nullptr);
+             const ScanCache* cache = nullptr, bool suggest = false);
 
 // Gathers the job results, in job order, into a ranked outcome.
 ScanOutcome collect(std::vector<Scored>&& results);

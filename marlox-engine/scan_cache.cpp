@@ -7,7 +7,7 @@ namespace marlox {
 namespace {
 
 // Bumped whenever what a result holds, or how it is written, changes.
-constexpr std::string_view kResultLayout = "file-result-1";
+constexpr std::string_view kResultLayout = "file-result-2";
 
 std::string_view flag(bool value) {
   return value ? "1" : "0";
@@ -56,9 +56,10 @@ bool read_list(RecordReader& in, std::vector<T>& into, Read read) {
 }  // namespace
 
 cache::Key result_key(const ScanCache& cache, const PlannedFile& file, std::string_view bytes,
-                      bool explain) {
+                      bool explain, bool suggest) {
+  const std::string suggest_above = suggest ? std::to_string(file.threshold) : std::string("-");
   return hash128({kResultLayout, cache.identity, file.language->spec().name,
-                  dialect(*file.language), flag(file.toplevel), flag(explain),
+                  dialect(*file.language), flag(file.toplevel), flag(explain), suggest_above,
                   flag(file.stray_markers), flag(file.parse_warnings), bytes});
 }
 

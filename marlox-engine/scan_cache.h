@@ -21,7 +21,7 @@ struct ScanCache {
 // The key of a file's result: the build's identity, the file's language and dialect, every
 // setting that changes what its analysis finds, and its bytes as read.
 cache::Key result_key(const ScanCache& cache, const PlannedFile& file, std::string_view bytes,
-                      bool explain);
+                      bool explain, bool suggest = false);
 
 // The stored form of `result`, without `display`; nothing when the result must not be
 // stored (a parse ran out of time, or a warning does not name the file first).

@@ -99,6 +99,7 @@ class PathPlanner {
     file.toplevel = owner.toplevel;
     file.stray_markers = owner.report_unused_markers;
     file.parse_warnings = owner.parse_warnings;
+    file.threshold = owner.threshold_for(language.spec().name);
     if (staged_) {
       const auto found = staged_->differing.find(absolute.native());
       if (found != staged_->differing.end()) file.staged = &found->second;

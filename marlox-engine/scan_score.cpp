@@ -18,19 +18,20 @@ std::string read_error(std::string_view display, const Error& failure) {
   return text;
 }
 
-AnalysisOptions options_of(const PlannedFile& file, bool explain) {
+AnalysisOptions options_of(const PlannedFile& file, bool explain, bool suggest) {
   return AnalysisOptions{.toplevel = file.toplevel,
                          .explain = explain,
                          .stray_markers = file.stray_markers,
-                         .parse_warnings = file.parse_warnings};
+                         .parse_warnings = file.parse_warnings,
+                         .suggest_above = suggest ? std::optional(file.threshold) : std::nullopt};
 }
 
 // The file's analysis from the cache, or made and then stored; a cache entry that cannot be
 // read back adds its warning to `cache_warnings`.
 TextAnalysis cached_or_analyzed(Parsers& parsers, const PlannedFile& file, const std::string& raw,
-                                bool explain, const ScanCache& cache,
+                                bool explain, bool suggest, const ScanCache& cache,
                                 std::vector<std::string>& cache_warnings) {
-  const cache::Key key = result_key(cache, file, raw, explain);
+  const cache::Key key = result_key(cache, file, raw, explain, suggest);
   if (auto payload = cache.store->load(key, cache_warnings)) {
     if (auto result = decode_result(*payload, file.display, cache.languages)) {
       return std::move(*result);
@@ -38,7 +39,7 @@ TextAnalysis cached_or_analyzed(Parsers& parsers, const PlannedFile& file, const
     cache.store->warn_damaged(key, cache_warnings);
   }
   TextAnalysis result =
-      analyze_bytes(parsers, *file.language, raw, file.display, options_of(file, explain));
+      analyze_bytes(parsers, *file.language, raw, file.display, options_of(file, explain, suggest));
   if (auto payload = encode_result(result, file.display)) cache.store->save(key, *payload);
   return result;
 }
@@ -65,7 +66,8 @@ Scored attach(const PlannedFile& file, TextAnalysis&& result) {
   return scored;
 }
 
-Scored score(Parsers& parsers, const Planned& job, bool explain, const ScanCache* cache) {
+Scored score(Parsers& parsers, const Planned& job, bool explain, const ScanCache* cache,
+             bool suggest) {
   if (const auto* error = std::get_if<PlannedError>(&job)) {
     Scored scored;
     scored.error = error->message;
@@ -83,11 +85,12 @@ Scored score(Parsers& parsers, const Planned& job, bool explain, const ScanCache
   }
   const std::string& raw = *bytes;
   if (!cache) {
-    return attach(
-        file, analyze_bytes(parsers, *file.language, raw, file.display, options_of(file, explain)));
+    return attach(file, analyze_bytes(parsers, *file.language, raw, file.display,
+                                      options_of(file, explain, suggest)));
   }
   std::vector<std::string> cache_warnings;
-  TextAnalysis result = cached_or_analyzed(parsers, file, raw, explain, *cache, cache_warnings);
+  TextAnalysis result =
+      cached_or_analyzed(parsers, file, raw, explain, suggest, *cache, cache_warnings);
   result.warnings.insert(result.warnings.begin(), cache_warnings.begin(), cache_warnings.end());
   return attach(file, std::move(result));
 }

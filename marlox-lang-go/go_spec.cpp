@@ -30,6 +30,44 @@ constexpr std::array<std::string_view, 1> kPreamble = {"package_clause"};
 constexpr std::array<std::string_view, 4> kHeaderFields = {"initializer", "condition", "value",
                                                            "alias"};
 
+// Where statements stand and what reaches out of them, for extraction suggestions.
+constexpr std::array<std::string_view, 1> kExtractBlocks = {"statement_list"};
+constexpr std::array<std::string_view, 3> kExtractFunctions = {
+    "function_declaration", "method_declaration", "func_literal"};
+constexpr std::array<std::string_view, 1> kExtractLoops = {"for_statement"};
+constexpr std::array<std::string_view, 3> kExtractSwitches = {
+    "expression_switch_statement", "type_switch_statement", "select_statement"};
+constexpr std::array<std::string_view, 1> kExtractReturns = {"return_statement"};
+constexpr std::array<std::string_view, 1> kExtractExits = {"defer_statement"};
+constexpr std::array<std::string_view, 1> kExtractBreaks = {"break_statement"};
+constexpr std::array<std::string_view, 1> kExtractContinues = {"continue_statement"};
+constexpr std::array<std::string_view, 1> kExtractLabelled = {"labeled_statement"};
+constexpr std::array<std::string_view, 1> kExtractLabels = {"label_name"};
+constexpr std::array<std::string_view, 1> kExtractSwitchExits = {"fallthrough_statement"};
+constexpr std::array kExtractWords = {
+    std::pair<std::string_view, std::string_view>{"if_statement", "if"},
+    std::pair<std::string_view, std::string_view>{"for_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"expression_switch_statement", "switch"},
+    std::pair<std::string_view, std::string_view>{"type_switch_statement", "switch"},
+    std::pair<std::string_view, std::string_view>{"select_statement", "select"},
+    std::pair<std::string_view, std::string_view>{"labeled_statement", "labelled statement"}};
+constexpr ExtractionSpec kExtraction{
+    .blocks = kExtractBlocks,
+    .functions = kExtractFunctions,
+    .loops = kExtractLoops,
+    .switches = kExtractSwitches,
+    .returns = kExtractReturns,
+    .exits = kExtractExits,
+    .breaks = kExtractBreaks,
+    .continues = kExtractContinues,
+    .labelled = kExtractLabelled,
+    .labels = kExtractLabels,
+    .levels = {},
+    .switch_exits = kExtractSwitchExits,
+    .heads = {},
+    .words = kExtractWords,
+};
+
 }  // namespace
 
 constinit const GoHooks HOOKS;
@@ -63,6 +101,7 @@ constinit const LanguageSpec SPEC{
     .else_body_field = std::nullopt,
     .hooks = HOOKS,
     .optional_kinds = {},
+    .extraction = &kExtraction,
     .explained_controls = kExplainedControls,
 };
 

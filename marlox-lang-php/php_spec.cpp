@@ -42,6 +42,44 @@ constexpr std::array<std::string_view, 3> kHeaderFields = {"condition", "initial
 constexpr std::array<std::string_view, 1> kOptionalKinds = {
     "anonymous_function_creation_expression"};
 
+// Where statements stand and what reaches out of them, for extraction suggestions.
+constexpr std::array<std::string_view, 4> kExtractBlocks = {"compound_statement", "case_statement",
+                                                            "default_statement", "colon_block"};
+constexpr std::array<std::string_view, 4> kExtractFunctions = {
+    "function_definition", "method_declaration", "anonymous_function", "arrow_function"};
+constexpr std::array<std::string_view, 5> kExtractLoops = {
+    "for_statement", "foreach_statement", "while_statement", "do_statement", "switch_statement"};
+constexpr std::array<std::string_view, 1> kExtractReturns = {"return_statement"};
+constexpr std::array<std::string_view, 1> kExtractExits = {"yield_expression"};
+constexpr std::array<std::string_view, 1> kExtractBreaks = {"break_statement"};
+constexpr std::array<std::string_view, 1> kExtractContinues = {"continue_statement"};
+constexpr std::array<std::string_view, 1> kExtractLabelled = {"named_label_statement"};
+constexpr std::array<std::string_view, 1> kExtractLevels = {"integer"};
+constexpr std::array kExtractWords = {
+    std::pair<std::string_view, std::string_view>{"if_statement", "if"},
+    std::pair<std::string_view, std::string_view>{"for_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"foreach_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"while_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"do_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"switch_statement", "switch"},
+    std::pair<std::string_view, std::string_view>{"try_statement", "try"}};
+constexpr ExtractionSpec kExtraction{
+    .blocks = kExtractBlocks,
+    .functions = kExtractFunctions,
+    .loops = kExtractLoops,
+    .switches = {},
+    .returns = kExtractReturns,
+    .exits = kExtractExits,
+    .breaks = kExtractBreaks,
+    .continues = kExtractContinues,
+    .labelled = kExtractLabelled,
+    .labels = {},
+    .levels = kExtractLevels,
+    .switch_exits = {},
+    .heads = {},
+    .words = kExtractWords,
+};
+
 }  // namespace
 
 constinit const PhpHooks HOOKS;
@@ -75,6 +113,7 @@ constinit const LanguageSpec SPEC{
     .else_body_field = "body",
     .hooks = HOOKS,
     .optional_kinds = kOptionalKinds,
+    .extraction = &kExtraction,
     .explained_controls = kExplainedControls,
 };
 

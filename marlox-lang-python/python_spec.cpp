@@ -33,6 +33,38 @@ constexpr std::array<std::string_view, 1> kTrivia = {"comment"};
 constexpr std::array<std::string_view, 1> kDecorations = {"decorator"};
 constexpr std::array<std::string_view, 1> kHeaderFields = {"value"};
 
+// Where statements stand and what reaches out of them, for extraction suggestions.
+constexpr std::array<std::string_view, 1> kExtractBlocks = {"block"};
+constexpr std::array<std::string_view, 2> kExtractFunctions = {"function_definition", "lambda"};
+constexpr std::array<std::string_view, 2> kExtractLoops = {"for_statement", "while_statement"};
+constexpr std::array<std::string_view, 1> kExtractReturns = {"return_statement"};
+constexpr std::array<std::string_view, 1> kExtractExits = {"yield"};
+constexpr std::array<std::string_view, 1> kExtractBreaks = {"break_statement"};
+constexpr std::array<std::string_view, 1> kExtractContinues = {"continue_statement"};
+constexpr std::array kExtractWords = {
+    std::pair<std::string_view, std::string_view>{"if_statement", "if"},
+    std::pair<std::string_view, std::string_view>{"for_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"while_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"try_statement", "try"},
+    std::pair<std::string_view, std::string_view>{"with_statement", "with"},
+    std::pair<std::string_view, std::string_view>{"match_statement", "match"}};
+constexpr ExtractionSpec kExtraction{
+    .blocks = kExtractBlocks,
+    .functions = kExtractFunctions,
+    .loops = kExtractLoops,
+    .switches = {},
+    .returns = kExtractReturns,
+    .exits = kExtractExits,
+    .breaks = kExtractBreaks,
+    .continues = kExtractContinues,
+    .labelled = {},
+    .labels = {},
+    .levels = {},
+    .switch_exits = {},
+    .heads = {},
+    .words = kExtractWords,
+};
+
 }  // namespace
 
 constinit const PythonHooks HOOKS;
@@ -66,6 +98,7 @@ constinit const LanguageSpec SPEC{
     .else_body_field = "body",
     .hooks = HOOKS,
     .optional_kinds = {},
+    .extraction = &kExtraction,
     .explained_controls = kExplainedControls,
 };
 

@@ -65,6 +65,49 @@ constexpr std::array<RepairGap, 3> kGaps = {{
 constexpr std::array<std::string_view, 6> kHeaderFields = {"condition", "value", "initializer",
                                                            "increment", "left",  "right"};
 
+// Where statements stand and what reaches out of them, for extraction suggestions.
+constexpr std::array<std::string_view, 3> kExtractBlocks = {"statement_block", "switch_case",
+                                                            "switch_default"};
+constexpr std::array<std::string_view, 7> kExtractFunctions = {
+    "function_declaration", "generator_function_declaration",
+    "function_expression",  "generator_function",
+    "arrow_function",       "method_definition",
+    "class_static_block"};
+constexpr std::array<std::string_view, 4> kExtractLoops = {"for_statement", "for_in_statement",
+                                                           "while_statement", "do_statement"};
+constexpr std::array<std::string_view, 1> kExtractSwitches = {"switch_statement"};
+constexpr std::array<std::string_view, 1> kExtractReturns = {"return_statement"};
+constexpr std::array<std::string_view, 1> kExtractExits = {"yield_expression"};
+constexpr std::array<std::string_view, 1> kExtractBreaks = {"break_statement"};
+constexpr std::array<std::string_view, 1> kExtractContinues = {"continue_statement"};
+constexpr std::array<std::string_view, 1> kExtractLabelled = {"labeled_statement"};
+constexpr std::array<std::string_view, 1> kExtractLabels = {"statement_identifier"};
+constexpr std::array kExtractWords = {
+    std::pair<std::string_view, std::string_view>{"if_statement", "if"},
+    std::pair<std::string_view, std::string_view>{"for_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"for_in_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"while_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"do_statement", "loop"},
+    std::pair<std::string_view, std::string_view>{"switch_statement", "switch"},
+    std::pair<std::string_view, std::string_view>{"try_statement", "try"},
+    std::pair<std::string_view, std::string_view>{"labeled_statement", "labelled statement"}};
+constexpr ExtractionSpec kExtraction{
+    .blocks = kExtractBlocks,
+    .functions = kExtractFunctions,
+    .loops = kExtractLoops,
+    .switches = kExtractSwitches,
+    .returns = kExtractReturns,
+    .exits = kExtractExits,
+    .breaks = kExtractBreaks,
+    .continues = kExtractContinues,
+    .labelled = kExtractLabelled,
+    .labels = kExtractLabels,
+    .levels = {},
+    .switch_exits = {},
+    .heads = {},
+    .words = kExtractWords,
+};
+
 }  // namespace
 
 constinit const TsHooks HOOKS;
@@ -99,6 +142,7 @@ constinit const LanguageSpec SPEC{
     .hooks = HOOKS,
     .optional_kinds = kOptional,
     .gaps = kGaps,
+    .extraction = &kExtraction,
     .explained_controls = kExplainedControls,
 };
 

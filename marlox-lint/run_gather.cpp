@@ -66,11 +66,14 @@ void finish_cache(std::optional<RunCache>& cache, std::vector<std::string>& warn
 Result<Gathered> scan_or_read_stdin(const Args& args, const Setting& setting,
                                     std::optional<RunCache>& cache, RunNotes& notes) {
   const Workspace& workspace = setting.workspace;
-  // The page annotates the source of every unit it lists with the unit's increments.
-  const bool explain = args.explain || needs_of(args).explanations;
-  Scanner scanner(args.jobs, explain);
+  // The page annotates the source of every unit it lists with the unit's increments and
+  // the blocks that could move out of it.
+  const ReportNeeds needs = needs_of(args);
+  const bool explain = args.explain || needs.explanations;
+  const bool suggest = args.explain || needs.suggestions;
+  Scanner scanner(args.jobs, explain, suggest);
   if (args.stdin) {
-    auto scanned = scan_stdin(args, workspace, scanner.parsers(), explain);
+    auto scanned = scan_stdin(args, workspace, scanner.parsers(), explain, suggest);
     if (!scanned) return scanned.error();
     StdinScan& buffer = *scanned;
     return Gathered{std::move(buffer.outcome), std::move(buffer.buffer), std::nullopt};

@@ -36,6 +36,7 @@ ReportNeeds needs_of(const Args& args) {
     needs.explanations = needs.explanations || more.explanations;
     needs.sources = needs.sources || more.sources;
     needs.history = needs.history || more.history;
+    needs.suggestions = needs.suggestions || more.suggestions;
   }
   return needs;
 }

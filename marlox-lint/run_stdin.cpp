@@ -20,7 +20,7 @@ namespace {
 // The outcome of the buffer, unless the language calls it generated.
 ScanOutcome score_buffer(const Args& args, const Workspace& workspace, Parsers& parsers,
                          const LanguageDescriptor& language, std::string_view bytes,
-                         const StdinBuffer& buffer, bool explain) {
+                         const StdinBuffer& buffer, bool explain, bool suggest) {
   const std::filesystem::path& typed = *args.stdin_path;
   const Domain& domain = workspace.domains[buffer.domain];
   PlannedFile file;
@@ -31,15 +31,17 @@ ScanOutcome score_buffer(const Args& args, const Workspace& workspace, Parsers& 
   file.toplevel = domain.toplevel;
   file.stray_markers = domain.report_unused_markers;
   file.parse_warnings = domain.parse_warnings;
+  file.threshold = domain.threshold_for(language.spec().name);
   // Undecodable bytes are told under the path as typed, the rest under its display path.
   std::vector<std::string> warnings;
   const std::optional<std::string> replaced = decode(bytes, path_text(typed), warnings);
-  TextAnalysis analysis =
-      analyze_text(parsers, language, replaced ? std::string_view(*replaced) : bytes, file.display,
-                   AnalysisOptions{.toplevel = file.toplevel,
-                                   .explain = explain,
-                                   .stray_markers = file.stray_markers,
-                                   .parse_warnings = file.parse_warnings});
+  TextAnalysis analysis = analyze_text(
+      parsers, language, replaced ? std::string_view(*replaced) : bytes, file.display,
+      AnalysisOptions{.toplevel = file.toplevel,
+                      .explain = explain,
+                      .stray_markers = file.stray_markers,
+                      .parse_warnings = file.parse_warnings,
+                      .suggest_above = suggest ? std::optional(file.threshold) : std::nullopt});
   analysis.warnings.insert(analysis.warnings.begin(), warnings.begin(), warnings.end());
   std::vector<Scored> scored;
   scored.push_back(attach(file, std::move(analysis)));
@@ -49,7 +51,7 @@ ScanOutcome score_buffer(const Args& args, const Workspace& workspace, Parsers& 
 }  // namespace
 
 Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parsers& parsers,
-                             bool explain) {
+                             bool explain, bool suggest) {
   if (!args.stdin_path) {
     return Error{
         ErrorKind::Usage, {}, {}, {}, "--stdin needs --stdin-path to know which language to use"};
@@ -75,7 +77,7 @@ Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parse
   result.buffer.key = normalize_key(resolved, workspace.domains[result.buffer.domain].root);
   if (!workspace.is_excluded(resolved)) {
     result.outcome =
-        score_buffer(args, workspace, parsers, *language, bytes, result.buffer, explain);
+        score_buffer(args, workspace, parsers, *language, bytes, result.buffer, explain, suggest);
   }
   result.outcome.scanned = 1;
   result.outcome.scanned_domains = {result.buffer.domain};

@@ -25,6 +25,6 @@ struct StdinScan {
 // parsers; with `explain`, every unit carries its increments. The buffer always counts as
 // scanned, even when it is excluded or generated.
 Result<StdinScan> scan_stdin(const Args& args, const Workspace& workspace, Parsers& parsers,
-                             bool explain);
+                             bool explain, bool suggest);
 
 }  // namespace marlox

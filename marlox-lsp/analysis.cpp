@@ -61,10 +61,12 @@ std::optional<Placement> place(const Document& document, Workspaces& workspaces,
 // language parses the text whole.
 TextAnalysis score_document(Document& document, Parsers& parsers, const Domain& domain,
                             const std::string& display) {
-  const AnalysisOptions options{.toplevel = domain.toplevel,
-                                .explain = true,
-                                .stray_markers = domain.report_unused_markers,
-                                .parse_warnings = domain.parse_warnings};
+  const AnalysisOptions options{
+      .toplevel = domain.toplevel,
+      .explain = true,
+      .stray_markers = domain.report_unused_markers,
+      .parse_warnings = domain.parse_warnings,
+      .suggest_above = domain.threshold_for(document.language().spec().name)};
   if (!document.whole_text()) {
     return analyze_text(parsers, document.language(), document.text(), display, options);
   }

@@ -25,7 +25,16 @@ void write_diagnostics(JsonWriter& out, const Document& document, const Analysis
 // "cognitive complexity 18 is over the threshold 15", with what a baseline adds to it.
 std::string diagnostic_message(const JudgedUnit& unit);
 
-// The code lenses of `textDocument/codeLens`: the score above each unit.
+// The command of the lens above a block that could move into a function of its own, with
+// the document's uri and the block's range: the server asks the client to select it.
+inline constexpr std::string_view kSelectCommand = "marlox-lint.selectExtraction";
+
+// The `window/showDocument` parameters that select the range of a `kSelectCommand`'s
+// arguments; nothing for arguments that are not a uri and a range.
+std::optional<Json> selection_request(const Json& arguments);
+
+// The code lenses of `textDocument/codeLens`: the score above each unit, and above each
+// block that could move out of a unit over its threshold, what both would score then.
 Json code_lenses(const Document& document, const Analysis& analysis, Encoding encoding,
                  const Settings& settings);
 

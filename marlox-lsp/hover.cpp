@@ -26,7 +26,8 @@ Json hover(const Document& document, const Analysis& analysis, Position position
     const Range range = to_range(document, name_span(document, judged.finding.unit), encoding);
     if (!contains(range, position)) continue;
     std::string text = headline(judged);
-    const std::string lines = explain_lines(judged.finding);
+    std::string lines = explain_lines(judged.finding);
+    if (judged.finding.unit.score > judged.threshold) lines += extraction_lines(judged.finding);
     if (!lines.empty()) text += "\n\n```text\n" + lines + "```";
     return Json{{"contents", {{"kind", "markdown"}, {"value", text}}}, {"range", to_json(range)}};
   }

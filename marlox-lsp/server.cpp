@@ -46,6 +46,7 @@ Json capabilities(Encoding encoding) {
       {"codeLensProvider", {{"resolveProvider", false}}},
       {"hoverProvider", true},
       {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+      {"executeCommandProvider", {{"commands", {kSelectCommand}}}},
   };
 }
 
@@ -145,6 +146,7 @@ Json Server::answer(const Request& request) {
   if (method == "textDocument/codeLens") return code_lens(request.params);
   if (method == "textDocument/hover") return hover_at(request.params);
   if (method == "textDocument/codeAction") return code_action(request.params);
+  if (method == "workspace/executeCommand") return execute_command(request);
   send(error_response(request.id, ErrorCode::MethodNotFound, "no method `" + method + "`"));
   return Json(Json::value_t::discarded);
 }
@@ -256,6 +258,21 @@ Json Server::code_lens(const Json& params) {
   Open* open = find(params);
   if (!open) return Json::array();
   return code_lenses(open->document, analysis_of(*open), encoding_, settings_);
+}
+
+Json Server::execute_command(const Request& call) {
+  const Json& params = call.params;
+  const std::optional<Json> show = params.value("command", "") == kSelectCommand
+                                       ? selection_request(params.value("arguments", Json::array()))
+                                       : std::nullopt;
+  if (!show) {
+    send(error_response(call.id, ErrorCode::InvalidParams,
+                        "no command `" + params.value("command", "") + "` with these arguments"));
+    // NOLINTNEXTLINE(modernize-return-braced-init-list): braces would make an array of it
+    return Json(Json::value_t::discarded);
+  }
+  send(request("marlox-lint-" + std::to_string(next_request_id_++), "window/showDocument", *show));
+  return nullptr;
 }
 
 Json Server::hover_at(const Json& params) {

@@ -76,6 +76,8 @@ class Server {
   Json code_lens(const Json& params);
   Json hover_at(const Json& params);
   Json code_action(const Json& params);
+  // Selects a block of a lens in the client's editor; answers null.
+  Json execute_command(const Request& call);
 
   Open* find(const Json& params);
   const Analysis& analysis_of(Open& open);

@@ -420,8 +420,28 @@ TEST(ServerFeatures, LensesHoverAndMarkerAction) {
   const Json doc{{"uri", uri}};
 
   const Json lenses = client.call("textDocument/codeLens", {{"textDocument", doc}})["result"];
-  ASSERT_EQ(lenses.size(), 1u) << "Simple scores 0, under half the threshold";
+  ASSERT_EQ(lenses.size(), 2u) << "Simple scores 0, under half the threshold";
   EXPECT_EQ(lenses[0]["command"]["title"], "complexity 6 > 3");
+  // Above the block that could move out of Busy (the loop around it, as good a choice,
+  // moves more): what both would score, and a command that selects the block.
+  EXPECT_EQ(lenses[1]["range"], range(8, 3, 8, 13)) << lenses;
+  EXPECT_EQ(lenses[1]["command"]["title"],
+            "extract lines 9-11 (the if at 9): this unit 3, new function 1");
+  const Json select = lenses[1]["command"];
+  EXPECT_EQ(select["arguments"], Json::array({uri, range(8, 3, 10, 4)}));
+  EXPECT_TRUE(client
+                  .call("workspace/executeCommand", {{"command", select["command"]},
+                                                     {"arguments", select["arguments"]}})["result"]
+                  .is_null());
+  Json shown;
+  for (const Json& message : client.sent()) {
+    if (message.value("method", "") == "window/showDocument") shown = message;
+  }
+  EXPECT_EQ(shown["params"],
+            Json({{"uri", uri}, {"takeFocus", true}, {"selection", range(8, 3, 10, 4)}}));
+  EXPECT_EQ(error_code(client.call("workspace/executeCommand",
+                                   {{"command", select["command"]}, {"arguments", Json::array()}})),
+            -32602);
 
   const Json hover =
       client.call("textDocument/hover",
@@ -429,6 +449,10 @@ TEST(ServerFeatures, LensesHoverAndMarkerAction) {
   const std::string text = hover["result"]["contents"]["value"];
   EXPECT_NE(text.find("`Busy`: cognitive complexity 6 (threshold 3)"), std::string::npos) << text;
   EXPECT_NE(text.find("+3  p.go:9:4  if (nesting 2)"), std::string::npos) << text;
+  EXPECT_NE(text.find("+3  p.go:9:4  if (nesting 2)\n"
+                      "      extract lines 9-11 (the if at 9): this unit 3, new function 1\n"),
+            std::string::npos)
+      << text;
   EXPECT_TRUE(
       client
           .call("textDocument/hover",

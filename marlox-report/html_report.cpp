@@ -88,7 +88,7 @@ class HtmlFormat final : public ReportFormat {
  public:
   std::string_view name() const override { return "html"; }
   ReportNeeds needs() const override {
-    return ReportNeeds{.explanations = true, .sources = true, .history = true};
+    return ReportNeeds{.explanations = true, .sources = true, .history = true, .suggestions = true};
   }
   std::error_code write(const RunResults& results, const ReportOptions& options,
                         TextSink& out) const override {

@@ -215,8 +215,20 @@ bool listed(Status status, const Context& context) {
   return context.inputs.all || status == Status::breach;
 }
 
+// The extraction suggestions of a unit over its threshold, best first:
+// [[first line, last line, "extract lines ...: this unit N, new function M"], ...].
+Json extraction_rows(const Located& finding, const Context& context) {
+  Json suggestions = Json::array();
+  if (!is_over(finding, context.inputs.judge.workspace)) return suggestions;
+  for (const ExtractSuggestion& suggestion : finding.unit.extractions) {
+    suggestions.push_back(
+        Json::array({suggestion.start_line, suggestion.end_line, extraction_text(suggestion)}));
+  }
+  return suggestions;
+}
+
 // [file, line, end line, name, score, threshold, language, domain, status, note,
-//  [[line, "+2 if (nesting 1)"], ...]]
+//  [[line, "+2 if (nesting 1)"], ...], extraction suggestions]
 Json unit_row(const Located& finding, Status status, Context& context) {
   Json increments = Json::array();
   for (const Increment& increment : finding.unit.increments) {
@@ -231,6 +243,7 @@ Json unit_row(const Located& finding, Status status, Context& context) {
   row.set(C::lang, index_of(context.languages, finding.unit.language));
   row.set(C::domain, finding.domain).set(C::status, static_cast<int>(status));
   row.set(C::note, note_of(finding, status, context)).set(C::incs, std::move(increments));
+  row.set(C::extr, extraction_rows(finding, context));
   return row.take();
 }
 

@@ -29,10 +29,12 @@ enum class UnitColumn : std::uint8_t {
   domain,
   status,
   note,
-  incs
+  incs,
+  extr
 };
-inline constexpr std::array<std::string_view, 11> kUnitColumns = {
-    "file", "line", "end", "name", "score", "limit", "lang", "domain", "status", "note", "incs"};
+inline constexpr std::array<std::string_view, 12> kUnitColumns = {
+    "file", "line",   "end",    "name", "score", "limit",
+    "lang", "domain", "status", "note", "incs",  "extr"};
 //
 // `write_html_data` writes the data to `sink` as compact JSON, a piece at a time, with the
 // bytes of dumping it whole; no piece ends inside a text. Only one file's source is held

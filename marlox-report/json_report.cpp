@@ -36,6 +36,19 @@ void write_increment(JsonWriter& out, const Increment& increment) {
   out.close();
 }
 
+void write_extractions(JsonWriter& out, const std::vector<ExtractSuggestion>& suggestions) {
+  out.open_array("extractions");
+  for (const ExtractSuggestion& suggestion : suggestions) {
+    out.open_object();
+    out.number_member("start_line", suggestion.start_line);
+    out.number_member("end_line", suggestion.end_line);
+    out.number_member("score_after", suggestion.score_after);
+    out.number_member("extracted_score", suggestion.extracted_score);
+    out.close();
+  }
+  out.close();
+}
+
 // The findings are most of a report, so each is written member by member.
 void write_finding(JsonWriter& out, const Located& finding, const Workspace& workspace,
                    bool explain) {
@@ -51,6 +64,7 @@ void write_finding(JsonWriter& out, const Located& finding, const Workspace& wor
     out.open_array("increments");
     for (const Increment& increment : finding.unit.increments) write_increment(out, increment);
     out.close();
+    if (is_over(finding, workspace)) write_extractions(out, finding.unit.extractions);
   }
   out.close();
 }

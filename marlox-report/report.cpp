@@ -78,6 +78,13 @@ std::string increment_text(const Increment& increment) {
   return text;
 }
 
+std::string extraction_text(const ExtractSuggestion& suggestion) {
+  return "extract lines " + std::to_string(suggestion.start_line) + "-" +
+         std::to_string(suggestion.end_line) + " (" + extraction_summary(suggestion) +
+         "): this unit " + std::to_string(suggestion.score_after) + ", new function " +
+         std::to_string(suggestion.extracted_score);
+}
+
 std::string breach_reason(const Judged& judged, const Judge& judge) {
   if (!judged.recorded) return "over the threshold of " + std::to_string(judged.threshold);
   if (judged.from_revision) {

@@ -53,6 +53,7 @@ struct ReportNeeds {
   bool explanations = false;  // the increments of every unit, whatever --explain says
   bool sources = false;       // the text of the files it shows
   bool history = false;       // how often the files changed lately (git)
+  bool suggestions = false;   // the extraction suggestions of units over their thresholds
 };
 
 // What the command line asks of every report.
@@ -131,6 +132,12 @@ const ReportFormat* find_report_format(std::string_view name);
 std::string increment_cause(const Increment& increment);
 // "+2 if (nesting 1)".
 std::string increment_text(const Increment& increment);
+
+// "extract lines 12-20 (the loop at 12): this unit 9, new function 7".
+std::string extraction_text(const ExtractSuggestion& suggestion);
+// What a unit over its threshold, without a suggestion, says instead.
+inline constexpr std::string_view kNoExtraction =
+    "no single extraction brings both scores below this one";
 
 // Why a breach fails: "over the threshold of 15", "above its baselined 20", or against a
 // revision "up from 12 at main".

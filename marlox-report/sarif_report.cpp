@@ -159,12 +159,28 @@ Json suppression(std::string_view kind, const std::string& justification) {
   return object;
 }
 
-Json related_locations(const Located& finding, std::string_view path) {
+// The exact span of the statements an extraction would move.
+Json extraction_region(const ExtractSuggestion& suggestion) {
+  Json object = region(suggestion.start_line, suggestion.end_line);
+  object["startColumn"] = std::max<std::uint32_t>(suggestion.start_column, 1);
+  object["endColumn"] = std::max<std::uint32_t>(suggestion.end_column, 1);
+  return object;
+}
+
+// The increments, then, for a unit over its threshold, the extraction suggestions.
+Json related_locations(const Located& finding, std::string_view path, bool over) {
   Json list = Json::array();
   for (const Increment& increment : finding.unit.increments) {
     Json location = physical(path, region(increment.line));
     location["id"] = list.size() + 1;
     location["message"] = message(increment_text(increment));
+    list.push_back(std::move(location));
+  }
+  if (!over) return list;
+  for (const ExtractSuggestion& suggestion : finding.unit.extractions) {
+    Json location = physical(path, extraction_region(suggestion));
+    location["id"] = list.size() + 1;
+    location["message"] = message(extraction_text(suggestion));
     list.push_back(std::move(location));
   }
   return list;
@@ -222,7 +238,7 @@ Json finding_result(const Located& finding, const Judged& judged, const Context&
   location["logicalLocations"] = Json::array({std::move(logical)});
   result["locations"] = Json::array({std::move(location)});
   if (context.options.explain && !finding.unit.increments.empty()) {
-    result["relatedLocations"] = related_locations(finding, path);
+    result["relatedLocations"] = related_locations(finding, path, judged.over());
   }
   result["partialFingerprints"]["marloxUnit/v1"] = path + ":" + qualified_name(finding.unit);
   if (!verdict.suppressions.empty()) result["suppressions"] = verdict.suppressions;

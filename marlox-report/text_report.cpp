@@ -104,7 +104,10 @@ std::error_code TextFormat::write(const RunResults& results, const ReportOptions
   const Colors colors(options.color, failing, results.workspace());
   for (const Located* finding : listed) {
     std::string text = report_line(*finding, colors.of(*finding));
-    if (options.explain) text += explanation_lines(*finding);
+    if (options.explain) {
+      text += explanation_lines(*finding);
+      if (is_over(*finding, results.workspace())) text += extraction_lines(*finding);
+    }
     if (auto error = out.write(text)) return error;
   }
   return {};
@@ -119,6 +122,16 @@ const ReportFormat& text_format() {
 
 std::string explain_lines(const Located& finding) {
   return explanation_lines(finding);
+}
+
+std::string extraction_lines(const Located& finding) {
+  const auto& suggestions = finding.unit.extractions;
+  if (suggestions.empty()) return "      " + std::string(kNoExtraction) + "\n";
+  std::string lines;
+  for (const ExtractSuggestion& suggestion : suggestions) {
+    lines += "      " + extraction_text(suggestion) + "\n";
+  }
+  return lines;
 }
 
 }  // namespace marlox

@@ -16,4 +16,8 @@ const ReportFormat& text_format();
 // The lines that `--explain` prints under a finding's report line, one per increment.
 std::string explain_lines(const Located& finding);
 
+// The lines that `--explain` prints under the increments of a unit over its threshold: one
+// per extraction suggestion, or one saying that no single extraction helps.
+std::string extraction_lines(const Located& finding);
+
 }  // namespace marlox

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures scan throughput on a large corpus nobody here wrote, against the raw pass of the
 # grammars over the same files (see marlox-engine/bench/scan_bench.cpp).
-# Usage: scripts/bench.sh [CORPUS] [repetitions [workers [explain]]]   (MARLOX_BUILD_DIR picks
-# the build directory; "explain" scans as --explain does, recording every increment)
+# Usage: scripts/bench.sh [CORPUS] [repetitions [workers [explain|suggest]]]   (MARLOX_BUILD_DIR picks
+# the build directory; "explain" scans recording every increment, "suggest" as --explain
+# does, with the extraction suggestions of every unit over its threshold)
 #   CORPUS: go (default), php, typescript, typescript-wide, javascript, vue, python or java, each
 #   prepared once by scripts/corpus.sh, which says what each holds.
 set -euo pipefail

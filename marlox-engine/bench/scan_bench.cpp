@@ -4,9 +4,11 @@
 // pass). Every measurement runs in a forked child so that peak memory figures do not mix;
 // CPU time is printed beside wall time because it stays meaningful on a busy machine.
 //
-//   scan_bench [corpus directory] [repetitions] [worker count] [explain]
+//   scan_bench [corpus directory] [repetitions] [worker count] [explain|suggest]
 //
-// With a fifth argument "explain" the scan also records every increment (--explain).
+// With a fifth argument "explain" the scan also records every increment (--explain); with
+// "suggest" it records them and finds the extraction suggestions of every unit over its
+// threshold, as --explain does.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -70,14 +72,14 @@ void subtract_usage(Measurement& m, const Measurement& before) {
   m.serial_cpu_seconds -= before.serial_cpu_seconds;
 }
 
-Measurement measure_scan(const fs::path& corpus, std::size_t workers, bool explain) {
+Measurement measure_scan(const fs::path& corpus, std::size_t workers, bool explain, bool suggest) {
   Measurement m;
   const auto workspace = marlox::discover(marlox::resolve(corpus), marlox::language_ids());
   if (!workspace) return m;
   Measurement before;
   add_usage(before);
   const auto start = std::chrono::steady_clock::now();
-  marlox::Scanner scanner(workers, explain);
+  marlox::Scanner scanner(workers, explain, suggest);
   const marlox::ScanOutcome outcome = scanner.scan({corpus}, *workspace, std::nullopt);
   m.seconds = seconds_since(start);
   m.files = outcome.scanned;
@@ -229,21 +231,27 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   if (argc > 3)
     worker_counts = {
         static_cast<std::size_t>(std::max(1, static_cast<int>(std::strtol(argv[3], nullptr, 10))))};
-  const bool explain = argc > 4 && std::string(argv[4]) == "explain";
+  const std::string mode = argc > 4 ? argv[4] : "";
+  const bool suggest = mode == "suggest";
+  const bool explain = suggest || mode == "explain";
   if (!fs::is_directory(corpus)) {
     std::fprintf(stderr, "scan_bench: %s is not a directory\n", corpus.c_str());
     return 1;
   }
   const std::size_t bytes = corpus_bytes(corpus);
   std::printf("corpus %s: %.1f MB of supported files, best of %d%s\n", corpus.c_str(),
-              static_cast<double>(bytes) / 1e6, repetitions, explain ? ", explaining" : "");
+              static_cast<double>(bytes) / 1e6, repetitions,
+              suggest   ? ", suggesting"
+              : explain ? ", explaining"
+                        : "");
 
   double scan_one = 0;
   for (const std::size_t workers : worker_counts) {
     // Alternating the two keeps a change in the machine's load from favouring one of them.
     Measurement scan, raw;
     for (int i = 0; i < repetitions; ++i) {
-      const Measurement scan_run = in_child([&] { return measure_scan(corpus, workers, explain); });
+      const Measurement scan_run =
+          in_child([&] { return measure_scan(corpus, workers, explain, suggest); });
       const Measurement raw_run = in_child([&] { return measure_raw(corpus, workers); });
       if (!scan_run.ok || !raw_run.ok) {
         std::fprintf(stderr, "scan_bench: a measurement failed at %zu workers\n", workers);

@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "text_explains_only_what_is_reported",
                  .files = {},
                  .args = {"--explain", "--over", "8", "--stdin", "--stdin-path", "src/a.go"},
-                 .out = WALK_EXPLAINED.substr(0, WALK_EXPLAINED.find("   1  ")),
+                 .out = WALK_EXPLAINED.substr(0, WALK_EXPLAINED.find("   1  ")) +
+                        "      extract lines 7-15 (the loop at 7): this unit 1, new function "
+                        "7\n",
                  .err = "\n1 unit(s) over the threshold\n",
                  .status = 1,
                  .stdin_bytes = WALK},

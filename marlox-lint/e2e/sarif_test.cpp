@@ -2,6 +2,7 @@
 // accepted by the SARIF Multitool's validator (schema and rules).
 
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -103,6 +104,8 @@ struct Unit {
   std::string message = "";  // default: over the threshold, or not over it for a note
   Json suppression = nullptr;
   std::vector<std::pair<int, std::string>> increments = {};  // line, message
+  // The span of each extraction suggestion after the increments, and its message.
+  std::vector<std::pair<std::array<int, 4>, std::string>> extractions = {};
   std::string domain = "root";
   std::string print = "";  // the fingerprint's path, when the URI is encoded
 };
@@ -130,6 +133,15 @@ Json unit_result(const Unit& u) {
       increment["id"] = related.size() + 1;
       increment["message"] = text(words);
       related.push_back(increment);
+    }
+    for (const auto& [span, words] : u.extractions) {
+      Json block = place(u.uri, span[0], span[2]);
+      Json& region = block["physicalLocation"]["region"];
+      region["startColumn"] = span[1];
+      region["endColumn"] = span[3];
+      block["id"] = related.size() + 1;
+      block["message"] = text(words);
+      related.push_back(block);
     }
     result["relatedLocations"] = related;
   }
@@ -239,22 +251,24 @@ const std::vector<Scenario>& scenarios() {
                                    suppressed_by("external", "baselined at 17")})}),
           .err = "\n1 unit(s) over the threshold, 1 accepted by a baseline\n",
           .status = 1},
-      Scenario{
-          .name = "explain_gives_increments_as_related_locations",
-          .files = {{"a.go",
-                     "package p\n\nfunc f(x int) {\n\tif x > 0 {\n\t\tif x > 1 && "
-                     "x < 9 {}\n\t}\n}\n"}},
-          .args = {"--format", "sarif", "--over", "3", "--explain"},
-          .out = log({unit_result(
-              {.uri = "a.go",
-               .line = 3,
-               .end_line = 7,
-               .name = "f",
-               .score = 4,
-               .threshold = 3,
-               .increments = {{4, "+1 if"}, {5, "+2 if (nesting 1)"}, {5, "+1 && sequence"}}})}),
-          .err = ONE_BREACH,
-          .status = 1},
+      Scenario{.name = "explain_gives_increments_and_extractions_as_related_locations",
+               .files = {{"a.go",
+                          "package p\n\nfunc f(x int) {\n\tif x > 0 {\n\t\tif x > 1 && "
+                          "x < 9 {}\n\t}\n}\n"}},
+               .args = {"--format", "sarif", "--over", "3", "--explain"},
+               .out = log({unit_result(
+                   {.uri = "a.go",
+                    .line = 3,
+                    .end_line = 7,
+                    .name = "f",
+                    .score = 4,
+                    .threshold = 3,
+                    .increments = {{4, "+1 if"}, {5, "+2 if (nesting 1)"}, {5, "+1 && sequence"}},
+                    .extractions = {{{5, 3, 5, 23},
+                                     "extract lines 5-5 (the if at 5): this unit 1, new function "
+                                     "2"}}})}),
+               .err = ONE_BREACH,
+               .status = 1},
       Scenario{
           .name = "loose_entries_are_warnings_on_the_baseline_file",
           .files = {{"a.go", BIG_AND_SMALL},

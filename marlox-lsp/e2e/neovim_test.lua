@@ -53,9 +53,11 @@ local function run()
   local doc = vim.lsp.util.make_text_document_params(bufnr)
   local lenses = client.request_sync('textDocument/codeLens', { textDocument = doc }, 10000, bufnr)
   assert(lenses and lenses.result, 'no code lenses: ' .. vim.inspect(lenses))
-  expect(#lenses.result, 2, 'code lenses')
+  expect(#lenses.result, 3, 'code lenses')
   expect(lenses.result[1].command.title, 'complexity 0', 'lens of Simple')
   expect(lenses.result[2].command.title, 'complexity 7 > 3', 'lens of Busy')
+  expect(lenses.result[3].command.title,
+    'extract lines 9-11 (the if at 9): this unit 3, new function 2', 'extraction lens')
   say('ok code lenses')
 
   local hover = client.request_sync('textDocument/hover',
@@ -65,6 +67,7 @@ local function run()
   assert(text:find('`Busy`: cognitive complexity 7 (threshold 3)', 1, true), text)
   assert(text:find('+3  p.go:9:4   if (nesting 2)', 1, true), text)
   assert(text:find('+1  p.go:9:13  && sequence', 1, true), text)
+  assert(text:find('extract lines 9-11 (the if at 9): this unit 3, new function 2', 1, true), text)
   say('ok hover')
 
   local actions = client.request_sync('textDocument/codeAction', {

@@ -7,7 +7,7 @@
   const STATUS = ["breach", "accepted by baseline", "accepted by marker", "under threshold"];
   // Positions of the records in the data block.
   const F = { path: 0, lang: 1, lines: 2, worst: 3, limit: 4, total: 5, units: 6, breaches: 7 };
-  const U = { file: 0, line: 1, end: 2, name: 3, score: 4, limit: 5, lang: 6, domain: 7, status: 8, note: 9, incs: 10 };
+  const U = { file: 0, line: 1, end: 2, name: 3, score: 4, limit: 5, lang: 6, domain: 7, status: 8, note: 9, incs: 10, extr: 11 };
   const PAGE = 200;
 
   const sources = new Map(data.sources.map((entry) => [entry[0], entry[1]]));
@@ -532,6 +532,10 @@
     const starts = new Map();
     const notes = new Map();
     const inside = [];
+    // The blocks that could move into functions of their own: marked lines, and the
+    // predicted scores at the first line of each.
+    const extractable = [];
+    const proposals = new Map();
     for (const unit of listed) {
       if (!starts.has(unit[U.line])) starts.set(unit[U.line], []);
       starts.get(unit[U.line]).push(unit);
@@ -540,6 +544,11 @@
         if (!notes.has(at)) notes.set(at, []);
         notes.get(at).push(text);
       }
+      unit[U.extr].forEach(([from, to, text], rank) => {
+        extractable.push([from, to]);
+        if (!proposals.has(from)) proposals.set(from, []);
+        proposals.get(from).push((rank === 0 ? "best: " : "") + text);
+      });
     }
     const rows = [];
     let next = 1;
@@ -555,7 +564,12 @@
         }
         const owner = inside.find((u) => at >= u[U.line] && at <= u[U.end]);
         const incs = notes.get(at) || [];
-        rows.push(el("tr", { class: (owner ? "in s" + owner[U.status] : "") + (at === line ? " target" : ""), "data-line": String(at) },
+        for (const text of proposals.get(at) || []) {
+          rows.push(el("tr", { class: "proposal" }, el("td", { class: "ln" }), el("td", { class: "notes" }),
+            el("td", { class: "src" }, el("span", { class: "extract", text: text }))));
+        }
+        const marked = extractable.some(([from, to]) => at >= from && at <= to) ? " ext" : "";
+        rows.push(el("tr", { class: (owner ? "in s" + owner[U.status] : "") + marked + (at === line ? " target" : ""), "data-line": String(at) },
           el("td", { class: "ln", text: String(at) }),
           el("td", { class: "notes" }, ...incs.map((t) => el("span", { class: "inc" + (/nesting/.test(t) ? " n" : ""), text: t }))),
           el("td", { class: "src", text: text })));
