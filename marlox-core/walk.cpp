@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <ranges>
 #include <vector>
 
 #include "marlox-core/cursor_pool.h"
@@ -232,14 +231,14 @@ std::optional<TSNode> recursive_callee(TSNode call, const WalkContext& context) 
   const DepthStep step(context.depth);
   if (!step.entered()) return;
   walk(operand.last, nesting, context, score);
-  for (const Link& link : std::ranges::reverse_view(links)) {
-    if (context.compiled.kind(link.node).role == Role::Call) {
-      score_recursion(link.node, context, score);
+  for (auto link = links.rbegin(); link != links.rend(); ++link) {
+    if (context.compiled.kind(link->node).role == Role::Call) {
+      score_recursion(link->node, context, score);
     }
-    const std::uint32_t count = ts_node_named_child_count(link.node);
+    const std::uint32_t count = ts_node_named_child_count(link->node);
     for (std::uint32_t i = 0; i < count; ++i) {
-      const TSNode child = ts_node_named_child(link.node, i);
-      if (!ts_node_eq(child, link.inner)) walk(child, nesting, context, score);
+      const TSNode child = ts_node_named_child(link->node, i);
+      if (!ts_node_eq(child, link->inner)) walk(child, nesting, context, score);
     }
   }
 }

@@ -34,7 +34,7 @@ struct Pipes {
     end = -1;
   }
   bool open() {
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
       if (::pipe2(&ends[2 * i], O_CLOEXEC) != 0) return false;
     }
     return true;

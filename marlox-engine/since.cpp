@@ -151,6 +151,7 @@ void add_deleted_files(const SinceRequest& request, const Workspace& workspace,
 Result<void> score_wanted(const SinceRequest& request, const Repository& repository,
                           std::vector<Wanted>& wanted, Since& since) {
   std::vector<std::string> names;
+  names.reserve(wanted.size());
   for (const Wanted& file : wanted) names.push_back(file.object);
   auto contents = read_objects(repository, names);
   if (!contents) return contents.error();

@@ -101,6 +101,7 @@ void note_unused_markers(Analysis& analysis, const Placement& placement,
     indexes.push_back(i);
   }
   std::vector<LocatedMarker> located;
+  located.reserve(strays.size());
   for (StrayMarker& marker : strays) {
     located.push_back(
         LocatedMarker{placement.display, placement.key, std::move(marker), placement.domain});

@@ -135,6 +135,7 @@ Json Server::answer(const Request& request) {
   if (method == "initialize") {
     if (state_ != State::Uninitialized) {
       send(error_response(request.id, ErrorCode::InvalidRequest, "already initialized"));
+      // NOLINTNEXTLINE(modernize-return-braced-init-list): braces would make an array of it
       return Json(Json::value_t::discarded);
     }
     return initialize(request.params);
@@ -148,6 +149,7 @@ Json Server::answer(const Request& request) {
   if (method == "textDocument/codeAction") return code_action(request.params);
   if (method == "workspace/executeCommand") return execute_command(request);
   send(error_response(request.id, ErrorCode::MethodNotFound, "no method `" + method + "`"));
+  // NOLINTNEXTLINE(modernize-return-braced-init-list): braces would make an array of it
   return Json(Json::value_t::discarded);
 }
 

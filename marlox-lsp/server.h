@@ -63,7 +63,7 @@ class Server {
 
   void dispatch(const Message& message, const std::set<std::string>& cancelled);
   void on_request(const Request& request);
-  void on_notification(const Notification& notification);
+  void on_notification(const Notification& note);
   Json answer(const Request& request);
 
   Json initialize(const Json& params);
