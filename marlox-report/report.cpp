@@ -6,9 +6,12 @@
 #include "marlox-base/paths.h"
 #include "marlox-base/quote.h"
 #include "marlox-core/explain.h"
+#include "marlox-report/azure_report.h"
+#include "marlox-report/checkstyle_report.h"
 #include "marlox-report/github_report.h"
 #include "marlox-report/html_report.h"
 #include "marlox-report/json_report.h"
+#include "marlox-report/junit_report.h"
 #include "marlox-report/sarif_report.h"
 #include "marlox-report/text_report.h"
 
@@ -37,8 +40,9 @@ std::string ReportFormat::summary_notice(std::size_t) const {
 }
 
 std::span<const ReportFormat* const> report_formats() {
-  static const std::array<const ReportFormat*, 5> kFormats = {
-      &text_format(), &json_format(), &github_format(), &sarif_format(), &html_format()};
+  static const std::array<const ReportFormat*, 8> kFormats = {
+      &text_format(), &json_format(), &github_format(), &sarif_format(), &html_format(),
+      &checkstyle_format(), &junit_format(), &azure_format()};
   return kFormats;
 }
 
@@ -73,11 +77,70 @@ std::string increment_text(const Increment& increment) {
   return text;
 }
 
+std::string judged_text(const Located& finding, const Judged& judged) {
+  std::string text = qualified_name(finding.unit) + " scores " + std::to_string(finding.unit.score);
+  const std::string threshold = std::to_string(judged.threshold);
+  switch (judged.verdict) {
+    case Verdict::under:
+      return text + ", not over its threshold of " + threshold;
+    case Verdict::over:
+      return text + ", over the threshold of " + threshold;
+    case Verdict::worsened:
+      return text + ", over the threshold of " + threshold + " and above its baselined " +
+             std::to_string(judged.recorded.value_or(0));
+    case Verdict::accepted:
+      return text + ", over the threshold of " + threshold + "; accepted by its baseline at " +
+             std::to_string(judged.recorded.value_or(0));
+    case Verdict::suppressed:
+      return text + ", over the threshold of " + threshold +
+             "; suppressed: " + finding.unit.suppression.reason;
+  }
+  return text;
+}
+
+std::string complexity_check(std::string_view language) {
+  return "marlox-lint.cognitive-complexity." + std::string(language);
+}
+
+void sort_by_file(std::vector<const Located*>& listed) {
+  std::stable_sort(listed.begin(), listed.end(), [](const Located* a, const Located* b) {
+    if (const auto order = a->display.str() <=> b->display.str(); order != 0) return order < 0;
+    return a->unit.line < b->unit.line;
+  });
+}
+
+std::size_t file_end(const std::vector<const Located*>& listed, std::size_t begin) {
+  std::size_t end = begin;
+  while (end < listed.size() && listed[end]->display == listed[begin]->display) ++end;
+  return end;
+}
+
 std::string workspace_path(std::string_view key, std::size_t domain, const Workspace& workspace,
                            bool workspace_baseline) {
   if (workspace_baseline || domain >= workspace.domains.size()) return std::string(key);
   return normalize_key(workspace.domains[domain].root / std::filesystem::path(std::string(key)),
                        workspace.root);
+}
+
+std::string finding_path(const Located& finding, const Judge& judge) {
+  return workspace_path(finding.key, finding.domain, judge.workspace, judge.workspace_baseline);
+}
+
+std::string marker_path(const UnusedMarker& marker, const Judge& judge) {
+  return workspace_path(marker.key, marker.domain, judge.workspace, judge.workspace_baseline);
+}
+
+std::string baseline_path(const ReportedLooseEntry& entry, const Workspace& workspace) {
+  return normalize_key(resolve(entry.file), workspace.root);
+}
+
+std::string increment_lines(std::string_view path, const Located& finding) {
+  std::string lines;
+  for (const Increment& increment : finding.unit.increments) {
+    lines += std::string(path) + ":" + std::to_string(increment.line) + ":" +
+             std::to_string(increment.column) + ": " + increment_text(increment) + "\n";
+  }
+  return lines;
 }
 
 }  // namespace marlox
