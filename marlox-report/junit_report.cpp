@@ -53,7 +53,7 @@ void open_counted(XmlWriter& out, std::string_view tag, std::string_view name,
 struct CaseResult {
   Outcome outcome = Outcome::passed;
   std::string message;
-  std::string_view type;  // the check, on a failure
+  std::string type;     // the check, on a failure
   std::string details;    // the failure's text
 };
 
@@ -106,7 +106,7 @@ void write_file_suite(XmlWriter& out, const RunResults& results, const ReportOpt
 CaseResult check_result(bool strict, std::string message, std::string_view type,
                         std::string_view path, std::uint32_t line) {
   std::string details = std::string(path) + ":" + std::to_string(line) + ": " + message;
-  return {strict_outcome(strict), std::move(message), type, std::move(details)};
+  return {strict_outcome(strict), std::move(message), std::string(type), std::move(details)};
 }
 
 std::string unused_case_name(const UnusedMarker& marker) {
