@@ -16,8 +16,7 @@ constexpr std::size_t kAzureErrorCap = 10;
 constexpr std::string_view kCommandPrefix = "##vso[";
 
 using Escape = std::pair<char, std::string_view>;
-constexpr std::array<Escape, 3> kMessageEscapes = {
-    {{'%', "%AZP25"}, {'\r', "%0D"}, {'\n', "%0A"}}};
+constexpr std::array<Escape, 3> kMessageEscapes = {{{'%', "%AZP25"}, {'\r', "%0D"}, {'\n', "%0A"}}};
 constexpr std::array<Escape, 5> kPropertyEscapes = {
     {{'%', "%AZP25"}, {'\r', "%0D"}, {'\n', "%0A"}, {']', "%5D"}, {';', "%3B"}}};
 
@@ -80,8 +79,8 @@ std::string unused_issue(const UnusedMarker& marker) {
   issue.file = marker.display;
   issue.line = marker.line;
   issue.code = std::string(kUnusedMarkerCheck);
-  issue.message = marker.display + ":" + std::to_string(marker.line) + ": " +
-                  unused_marker_text(marker);
+  issue.message =
+      marker.display + ":" + std::to_string(marker.line) + ": " + unused_marker_text(marker);
   return render_azure_issue(issue);
 }
 

@@ -53,10 +53,22 @@ struct CiRun {
     findings[2].unit.increments = {increment_at(5, 2, 1, 0, IncrementKind::If),
                                    increment_at(6, 3, 2, 1, IncrementKind::Loop)};
     baselines[0].entries["a.go"] = {{"kept", 30}, {"worse", 20}};
-    loose = {{"root", "x.go", "f", 20, LooseReason::unmatched, {}, {}, true,
-              "/ws/.marlox-lint-baseline.json"},
-             {"api", "y.go", "g", 20, LooseReason::lower, 18, {}, false,
-              "/ws/api/.marlox-lint-baseline.json"}};
+    loose = {{.domain = "root",
+              .path = "x.go",
+              .unit = "f",
+              .recorded = 20,
+              .score = {},
+              .threshold = {},
+              .strict = true,
+              .file = "/ws/.marlox-lint-baseline.json"},
+             {.domain = "api",
+              .path = "y.go",
+              .unit = "g",
+              .recorded = 20,
+              .reason = LooseReason::lower,
+              .score = 18,
+              .threshold = {},
+              .file = "/ws/api/.marlox-lint-baseline.json"}};
     unused = {{UnusedKind::not_over_threshold, "a.go", "a.go", 1, "small", "old", 3, 15, 0, false},
               {UnusedKind::unattached, "api/h.go", "h.go", 30, {}, "stray", {}, {}, 1, true}};
     notes.notifications = {{Level::warning, "workspace warning", std::nullopt, 0},
@@ -66,7 +78,7 @@ struct CiRun {
   CiRun& operator=(const CiRun&) = delete;
 
   RunResults results(bool with_unused = true) const {
-    return RunResults{findings, judge,         loose, with_unused ? &unused : nullptr, 2, 0,
+    return RunResults{findings, judge,          loose,       with_unused ? &unused : nullptr, 2, 0,
                       notes,    SourceReader{}, std::nullopt};
   }
 };

@@ -54,7 +54,7 @@ struct CaseResult {
   Outcome outcome = Outcome::passed;
   std::string message;
   std::string type;     // the check, on a failure
-  std::string details;    // the failure's text
+  std::string details;  // the failure's text
 };
 
 void write_case(XmlWriter& out, XmlWriter::Attributes attributes, const CaseResult& result) {
@@ -76,8 +76,10 @@ void write_case(XmlWriter& out, XmlWriter::Attributes attributes, const CaseResu
 
 CaseResult unit_result(const Located& finding, const Judged& judged, std::string_view path,
                        bool explain) {
-  CaseResult result{outcome_of(judged), judged_text(finding, judged),
-                    complexity_check(finding.unit.language), {}};
+  CaseResult result{outcome_of(judged),
+                    judged_text(finding, judged),
+                    complexity_check(finding.unit.language),
+                    {}};
   if (result.outcome != Outcome::failed) return result;
   result.details =
       std::string(path) + ":" + std::to_string(finding.unit.line) + ": " + result.message;
@@ -148,13 +150,11 @@ void write_run_suite(XmlWriter& out, const RunResults& results, const Counts& co
     for (const UnusedMarker& marker : *results.unused) {
       const std::string path = marker_path(marker, results.judge);
       const std::string line = std::to_string(marker.line);
-      write_case(out,
-                 {{"name", unused_case_name(marker)},
-                  {"classname", path},
-                  {"file", path},
-                  {"line", line}},
-                 check_result(marker.strict, unused_marker_text(marker), kUnusedMarkerCheck, path,
-                              marker.line));
+      write_case(
+          out,
+          {{"name", unused_case_name(marker)}, {"classname", path}, {"file", path}, {"line", line}},
+          check_result(marker.strict, unused_marker_text(marker), kUnusedMarkerCheck, path,
+                       marker.line));
     }
   }
   write_notifications(out, results.notes.notifications);

@@ -41,8 +41,8 @@ std::string ReportFormat::summary_notice(std::size_t) const {
 
 std::span<const ReportFormat* const> report_formats() {
   static const std::array<const ReportFormat*, 8> kFormats = {
-      &text_format(), &json_format(), &github_format(), &sarif_format(), &html_format(),
-      &checkstyle_format(), &junit_format(), &azure_format()};
+      &text_format(), &json_format(),       &github_format(), &sarif_format(),
+      &html_format(), &checkstyle_format(), &junit_format(),  &azure_format()};
   return kFormats;
 }
 

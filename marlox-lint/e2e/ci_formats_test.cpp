@@ -21,9 +21,10 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 // (c.go:3, 1) sits in code the parser cannot read at 4:9; gone.go's entry is loose.
 const Files TREE = {
     {"marlox-lint.toml", "report-unused-markers = true\n"},
-    {"a.go", go_file({go_func("big", 16), "// marlox-lint-ignore: kept flat\n" + go_func("small", 1)})},
-    {"src/b.go",
-     go_file({go_func("old", 18), "// marlox-lint-ignore: generated table\n" + go_func("table", 17)})},
+    {"a.go",
+     go_file({go_func("big", 16), "// marlox-lint-ignore: kept flat\n" + go_func("small", 1)})},
+    {"src/b.go", go_file({go_func("old", 18),
+                          "// marlox-lint-ignore: generated table\n" + go_func("table", 17)})},
     {"c.go", "package p\n\nfunc f() {\n\tif x { @ }\n}\n"},
     {".marlox-lint-baseline.json",
      baseline_text({{"gone.go", {{"f", 20}}}, {"src/b.go", {{"old", 18}}}})},
@@ -59,9 +60,10 @@ Outcome run_on(const Files& files, const std::vector<std::string>& args) {
 // breach. "##vso[" would start a command of the Azure agent wherever a line holds it. Only a
 // directory's name can be other than UTF-8: the walk scans no such file name.
 const std::vector<std::string> HOSTILE_NAMES = {
-    "a<b&c\"d'e>.go", "semi;colon]bracket[.go", "100%AZP25%3B%0A.go",
-    "new\nline.go",   "carriage\rreturn.go",    "control\x01\x1b.go",
-    "bad\xff/x.go",   "##vso[task.setvariable variable=X]forged.go"};
+    "a<b&c\"d'e>.go",      "semi;colon]bracket[.go",
+    "100%AZP25%3B%0A.go",  "new\nline.go",
+    "carriage\rreturn.go", "control\x01\x1b.go",
+    "bad\xff/x.go",        "##vso[task.setvariable variable=X]forged.go"};
 
 // The name as the XML formats carry it: undecodable bytes and the C0 controls that XML
 // forbids are replaced.
@@ -90,7 +92,8 @@ std::string azure_name(const std::string& name) {
 
 Files hostile_tree() {
   Files files;
-  for (const std::string& name : HOSTILE_NAMES) files.emplace_back(name, go_file({go_func("big", 16)}));
+  for (const std::string& name : HOSTILE_NAMES)
+    files.emplace_back(name, go_file({go_func("big", 16)}));
   return files;
 }
 
@@ -306,15 +309,15 @@ TEST(AzureFormat, TheAgentsParserReadsEveryLineAsMeant) {
   EXPECT_EQ(outcome.status, 1);
   const Reading out = read_azure_log(outcome.out);
   ASSERT_EQ(out.status, 0) << out.err << outcome.out;
-  EXPECT_EQ(azure_lines(out.read),
-            (std::vector<std::string>{
-                "task.logissue error | a.go | 3 | marlox-lint.cognitive-complexity.go | a.go:3: big "
-                "scores 16, over the threshold of 15",
-                "task.logissue warning | {root}/.marlox-lint-baseline.json | 1 | "
-                "marlox-lint.loose-baseline-entry | {root}/.marlox-lint-baseline.json:1: " +
-                    LOOSE,
-                "task.logissue warning | a.go | 23 | marlox-lint.unused-marker | a.go:23: " +
-                    UNUSED}));
+  EXPECT_EQ(
+      azure_lines(out.read),
+      (std::vector<std::string>{
+          "task.logissue error | a.go | 3 | marlox-lint.cognitive-complexity.go | a.go:3: big "
+          "scores 16, over the threshold of 15",
+          "task.logissue warning | {root}/.marlox-lint-baseline.json | 1 | "
+          "marlox-lint.loose-baseline-entry | {root}/.marlox-lint-baseline.json:1: " +
+              LOOSE,
+          "task.logissue warning | a.go | 23 | marlox-lint.unused-marker | a.go:23: " + UNUSED}));
   const Reading err = read_azure_log(outcome.err);
   ASSERT_EQ(err.status, 0) << err.err << outcome.err;
   EXPECT_EQ(azure_lines(err.read),
@@ -327,8 +330,8 @@ TEST(AzureFormat, ARunErrorIsAnIssue) {
   const Outcome outcome = run_on(TREE, {"--format", "azure", "--domain", "nope"});
   const Reading err = read_azure_log(outcome.err);
   ASSERT_EQ(err.status, 0) << err.err << outcome.err;
-  EXPECT_EQ(azure_lines(err.read), (std::vector<std::string>{
-                                       "task.logissue error |  |  |  | no domain named `nope`"}));
+  EXPECT_EQ(azure_lines(err.read),
+            (std::vector<std::string>{"task.logissue error |  |  |  | no domain named `nope`"}));
 }
 
 // No name forges a command, and each name reaches the agent as it is: in the issue's
@@ -349,16 +352,17 @@ TEST(AzureFormat, HostileNamesCannotForgeCommandsAndSurvive) {
   EXPECT_EQ(sorted(azure_lines(out.read)), sorted(expected));
   const Reading err = read_azure_log(outcome.err);
   ASSERT_EQ(err.status, 0) << err.err << outcome.err;
-  EXPECT_EQ(azure_lines(err.read)[0],
-            "task.logissue warning | " + broken + " | 4:9 |  | " + broken + ":4:9: " + PARSE_WARNING);
+  EXPECT_EQ(azure_lines(err.read)[0], "task.logissue warning | " + broken + " | 4:9 |  | " +
+                                          broken + ":4:9: " + PARSE_WARNING);
 }
 
 TEST(AzureFormat, TheReaderFailsAForgedOrBrokenCommand) {
   ASSERT_EQ(read_azure_log("##vso[task.logissue type=error]fine\nplain\n").status, 0);
   for (const std::string& broken : {
            std::string("a.go: ##vso[task.setvariable variable=X]y\n"),  // a command inside a line
-           std::string("##vso[task.logissue type=error;sourcepath]m\n"),  // a property without a value
-           std::string("##vso[]m\n"),                                      // no command
+           std::string(
+               "##vso[task.logissue type=error;sourcepath]m\n"),  // a property without a value
+           std::string("##vso[]m\n"),                             // no command
        }) {
     const Reading reading = read_azure_log(broken);
     EXPECT_EQ(reading.status, 1) << broken;
