@@ -274,7 +274,8 @@ def test_lint_step(steps):
         file.write("package ok\n\nfunc ok() int { return 1 }\n")
 
     def lint(**inputs):
-        env = {"PATHS": ".", "FORMAT": "github", "SARIF_FILE": "marlox-lint.sarif", "ARGS": ""}
+        env = {"PATHS": ".", "FORMAT": "github", "SARIF_FILE": "marlox-lint.sarif", "ARGS": "",
+               "OUTPUTS": ""}
         env.update(inputs)
         return steps.run("lint", workspace, **env)
 
@@ -296,9 +297,37 @@ def test_lint_step(steps):
     check(len(results) == 1 and results[0]["ruleId"] == "cognitive-complexity/go",
           f"the SARIF log should hold the breach: {results}", result)
 
+    result, _ = lint(OUTPUTS="json:reports/r.json\n\n  \nsarif:reports/r sarif.sarif\n")
+    check(result.returncode == 1 and "::error file=app/rows.go,line=3" in result.stdout,
+          "further outputs should leave the annotations as they are", result)
+    with open(os.path.join(workspace, "reports", "r.json")) as file:
+        breaches = json.load(file)["breaches"]
+    with open(os.path.join(workspace, "reports", "r sarif.sarif")) as file:
+        results = json.load(file)["runs"][0]["results"]
+    check(breaches == 1 and len(results) == 1,
+          "each line of `outputs` should write its report from the same run", result)
+
+    summary = os.path.join(steps.top, "step-summary.md")
+    open(summary, "w").close()
+    result, _ = lint(GITHUB_STEP_SUMMARY=summary)
+    with open(summary) as file:
+        text = file.read()
+    check(result.returncode == 1 and "::error file=app/rows.go,line=3" in result.stdout
+          and text.startswith("## Cognitive complexity") and "[app/rows.go:3]" in text,
+          f"the job summary should tell the breach:\n{text}", result)
+    open(summary, "w").close()
+    result, _ = lint(GITHUB_STEP_SUMMARY=summary, SUMMARY="false")
+    check(result.returncode == 1 and os.path.getsize(summary) == 0,
+          "`summary: false` should leave the job summary alone", result)
+    result, _ = lint(GITHUB_STEP_SUMMARY=summary, FORMAT="markdown")
+    with open(summary) as file:
+        text = file.read()
+    check(result.returncode == 1 and result.stdout == "" and "[app/rows.go:3]" in text,
+          "`format: markdown` should post the summary and nothing else", result)
+
     # Inputs are data: nothing in them is expanded or run.
     for hostile in ("$(touch pwned)", "`touch pwned`", "; touch pwned", "x' 'touch pwned"):
-        for name in ("ARGS", "PATHS", "FORMAT", "SARIF_FILE"):
+        for name in ("ARGS", "PATHS", "FORMAT", "SARIF_FILE", "OUTPUTS", "SUMMARY"):
             lint(**{name: hostile, "FORMAT": "sarif"} if name == "SARIF_FILE" else {name: hostile})
             if os.path.exists(os.path.join(workspace, "pwned")):
                 raise Failure(f"input {name}=`{hostile}` ran a command")

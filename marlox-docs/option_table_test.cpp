@@ -37,7 +37,7 @@ TEST_F(LinterTable, ListedValuesComeFromTheValidator) {
   ASSERT_NE(format, nullptr);
   EXPECT_EQ(format->value_name, "FORMAT");
   EXPECT_EQ(format->values, (std::vector<std::string>{"text", "json", "github", "sarif", "html",
-                                                      "checkstyle", "junit", "azure"}));
+                                                      "markdown", "checkstyle", "junit", "azure"}));
   EXPECT_EQ(format->default_value, "text");
   EXPECT_EQ(value_kind(*format), ValueKind::listed);
 }

@@ -8,6 +8,7 @@
 
 #include "marlox-base/files.h"
 #include "marlox-base/paths.h"
+#include "marlox-base/replacing_file.h"
 #include "marlox-engine/baseline.h"
 
 namespace marlox {
@@ -80,88 +81,6 @@ std::optional<std::string> create_parent_directories(const fs::path& target) {
   std::error_code error;
   fs::create_directories(parent, error);
   if (error) return os_error_text(error.value());
-  return std::nullopt;
-}
-
-// Fills `fd` with `text`, makes it durable and gives it the permissions of the file it
-// replaces (a new file keeps those of its creation: 0666 less the umask).
-std::optional<std::string> fill(int fd, std::string_view text, const fs::path& target) {
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
-  if (const int error = write_all(fd, text)) return os_error_text(error);
-  if (::fsync(fd) != 0) return os_error_text(errno);
-  return std::nullopt;
-}
-
-// A name next to `target` that no file has yet.
-fs::path temporary_name(const fs::path& target, int attempt) {
-  fs::path name = target;
-  name.replace_filename("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                        "-" + std::to_string(attempt));
-  return name;
-}
-
-// Writes an unnamed file in the target's directory and only then gives it a name, so
-// that a run killed while writing leaves nothing behind. Nothing when the file system
-// has no unnamed files (the caller falls back to a named temporary); else the name the
-// filled file was linked under, or the error.
-std::optional<std::variant<fs::path, std::string>> write_unnamed(const fs::path& target,
-                                                                 std::string_view text) {
-  const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return std::nullopt;
-  const FileCloser closer{fd};
-  if (auto failure = fill(fd, text, target)) return *failure;
-  const std::string handle = "/proc/self/fd/" + std::to_string(fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path name = temporary_name(target, attempt);
-    if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      return name;
-    }
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// Writes a named temporary file next to the target; the name, or the error.
-std::variant<fs::path, std::string> write_named(const fs::path& target, std::string_view text) {
-  for (int attempt = 0;; ++attempt) {
-    const fs::path name = temporary_name(target, attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST && attempt < 100) continue;
-      return os_error_text(errno);
-    }
-    std::optional<std::string> failure = fill(fd, text, target);
-    if (::close(fd) != 0 && !failure) failure = os_error_text(errno);
-    if (!failure) return name;
-    ::unlink(name.c_str());
-    return *failure;
-  }
-}
-
-void sync_directory(const fs::path& target) {
-  const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
-// Replaces `target` with `text` so that it holds either its old contents or all of the
-// new ones, never a part: a temporary file in the same directory is filled, synced and
-// renamed over it, and removed when anything fails.
-std::optional<std::string> replace_file(const fs::path& target, std::string_view text) {
-  auto written = write_unnamed(target, text);
-  if (!written) written = write_named(target, text);
-  if (auto* failure = std::get_if<std::string>(&*written)) return *failure;
-  const fs::path& temporary = std::get<fs::path>(*written);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return os_error_text(error);
-  }
-  sync_directory(target);
   return std::nullopt;
 }
 

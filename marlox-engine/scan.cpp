@@ -54,10 +54,13 @@ ScanOutcome Scanner::scan(const std::vector<std::filesystem::path>& paths,
   // The workers score the first files while the walk goes on.
   const auto walk = [&](pool::JobFeed<Planned>& feed) {
     std::size_t files = 0;
-    config_directories = plan_each(paths, workspace, languages, [&](Planned&& job) {
-      files += std::holds_alternative<PlannedFile>(job) ? 1 : 0;
-      feed.push(std::move(job));
-    });
+    config_directories = plan_each(
+        paths, workspace, languages,
+        [&](Planned&& job) {
+          files += std::holds_alternative<PlannedFile>(job) ? 1 : 0;
+          feed.push(std::move(job));
+        },
+        staged_);
     if (progress_) progress_->files.store(files, std::memory_order_relaxed);
   };
   const std::size_t workers = pool::worker_count(jobs_, std::numeric_limits<std::size_t>::max(),

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -77,6 +78,15 @@ struct PlannedFile {
   bool toplevel = true;
   bool stray_markers = false;  // look for marker comments that no unit takes up
   bool parse_warnings = true;  // warn about code the parser could not read
+  // Scanning the staged content: the file's content in the index, when it differs from the
+  // work tree copy; the scan's StagedContent holds it.
+  const std::string* staged = nullptr;
+};
+
+// What `git commit` would record, for a scan of the staged content instead of the work tree.
+struct StagedContent {
+  std::unordered_set<std::string> files;         // absolute paths of the index's files
+  std::map<std::string, std::string> differing;  // absolute path: staged content
 };
 
 // A path that could not be enumerated; its message becomes an error in job order.
@@ -150,11 +160,16 @@ class Scanner {
   // Files whose result the cache holds are not parsed, and new results are stored in it.
   void use_cache(const ScanCache* cache) { cache_ = cache; }
 
+  // Scans score the files of the index as staged, and no other file; `staged` must outlive
+  // them.
+  void use_staged(const StagedContent* staged) { staged_ = staged; }
+
  private:
   Parsers parsers_;
   std::size_t jobs_;
   bool explain_;
   const ScanCache* cache_ = nullptr;
+  const StagedContent* staged_ = nullptr;
   ScanProgress* progress_ = nullptr;
 };
 
@@ -172,10 +187,12 @@ Plan plan(const std::vector<std::filesystem::path>& paths, const Workspace& work
 using PlanSink = std::function<void(Planned&&)>;
 
 // Walks as `plan` does, handing each job to `take` at once; answers the configuration
-// directories met.
+// directories met. With `staged`, only the files of the index are planned, those the work
+// tree lacks too, each with its staged content where that differs.
 std::vector<std::filesystem::path> plan_each(
     const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
-    const std::optional<std::vector<std::string>>& languages, const PlanSink& take);
+    const std::optional<std::vector<std::string>>& languages, const PlanSink& take,
+    const StagedContent* staged = nullptr);
 
 // The result of a job whose file gave `result`, with the file's path, key and domain
 // attached to what it found.

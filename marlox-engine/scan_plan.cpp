@@ -35,14 +35,16 @@ class PathPlanner {
   PathPlanner(const std::filesystem::path& given, const Workspace& workspace,
               const std::optional<std::vector<std::string>>& languages,
               std::unordered_set<std::string>& planned, const PlanSink& take,
-              std::vector<std::filesystem::path>& config_directories)
-      : given_(components(given)),
+              std::vector<std::filesystem::path>& config_directories, const StagedContent* staged)
+      : given_path_(given),
+        given_(components(given)),
         base_(resolve(given)),
         workspace_(workspace),
         languages_(languages),
         planned_(planned),
         take_(take),
-        config_directories_(config_directories) {}
+        config_directories_(config_directories),
+        staged_(staged) {}
 
   void visit(WalkEntry&& entry) {
     if (entry.error) {
@@ -62,25 +64,48 @@ class PathPlanner {
       }
       return;
     }
-    std::filesystem::path absolute = absolute_path(entry.path);
+    plan_file(entry.path, absolute_path(entry.path), *language);
+  }
+
+  // The files of the index below the walked path that the work tree lacks: scored as
+  // staged, shown as the walk would have shown them.
+  void visit_staged_only() {
+    if (!staged_) return;
+    for (const auto& [absolute, content] : staged_->differing) {
+      const std::filesystem::path path(absolute);
+      if (planned_.contains(absolute) || !is_component_prefix(base_, path)) continue;
+      const LanguageDescriptor* language = for_path(path);
+      if (!language || !language_wanted(*language, languages_)) continue;
+      const std::filesystem::path below(normalize_key(path, base_));
+      plan_file(path == base_ ? given_path_ : given_path_ / below, path, *language);
+    }
+  }
+
+ private:
+  void plan_file(const std::filesystem::path& walked, const std::filesystem::path& absolute,
+                 const LanguageDescriptor& language) {
+    if (staged_ && !staged_->files.contains(absolute.native())) return;
     if (!planned_.insert(absolute.native()).second) return;
     if (workspace_.is_excluded(absolute)) return;
 
     const std::size_t domain = workspace_.domain_for(absolute);
     const Domain& owner = workspace_.domains[domain];
     PlannedFile file;
-    file.display = display_path(entry.path);
+    file.display = display_path(walked);
     file.key = normalize_key(absolute, owner.root);
-    file.path = entry.path.native();
-    file.language = language;
+    file.path = walked.native();
+    file.language = &language;
     file.domain = domain;
     file.toplevel = owner.toplevel;
     file.stray_markers = owner.report_unused_markers;
     file.parse_warnings = owner.parse_warnings;
+    if (staged_) {
+      const auto found = staged_->differing.find(absolute.native());
+      if (found != staged_->differing.end()) file.staged = &found->second;
+    }
     take_(std::move(file));
   }
 
- private:
   // Notes the directory of a configuration file met on the walk, for the check of
   // undeclared configuration. The walked path itself counts under its resolved name, as
   // if the resolved path had been walked: a link named on the command line counts under
@@ -105,6 +130,7 @@ class PathPlanner {
     return absolute;
   }
 
+  std::filesystem::path given_path_;
   std::vector<std::filesystem::path> given_;
   std::filesystem::path base_;
   const Workspace& workspace_;
@@ -112,19 +138,22 @@ class PathPlanner {
   std::unordered_set<std::string>& planned_;
   const PlanSink& take_;
   std::vector<std::filesystem::path>& config_directories_;
+  const StagedContent* staged_;
 };
 
 }  // namespace
 
 std::vector<std::filesystem::path> plan_each(
     const std::vector<std::filesystem::path>& paths, const Workspace& workspace,
-    const std::optional<std::vector<std::string>>& languages, const PlanSink& take) {
+    const std::optional<std::vector<std::string>>& languages, const PlanSink& take,
+    const StagedContent* staged) {
   std::vector<std::filesystem::path> config_directories;
   std::unordered_set<std::string> planned;
   for (const auto& given : paths) {
-    PathPlanner planner(given, workspace, languages, planned, take, config_directories);
+    PathPlanner planner(given, workspace, languages, planned, take, config_directories, staged);
     walk_directory(given, WalkOptions{},
                    [&planner](WalkEntry&& entry) { planner.visit(std::move(entry)); });
+    planner.visit_staged_only();
   }
   return config_directories;
 }

@@ -72,7 +72,10 @@ Scored score(Parsers& parsers, const Planned& job, bool explain, const ScanCache
     return scored;
   }
   const auto& file = std::get<PlannedFile>(job);
-  auto bytes = read_file(file.path, ReadOptions{.limit = kSourceFileLimit, .kind = "source file"});
+  auto bytes =
+      file.staged
+          ? Result<std::string>(*file.staged)
+          : read_file(file.path, ReadOptions{.limit = kSourceFileLimit, .kind = "source file"});
   if (!bytes) {
     Scored scored;
     scored.error = read_error(file.display, bytes.error());

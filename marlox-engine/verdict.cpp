@@ -20,17 +20,48 @@ const Baseline* applicable_baseline(const Located& finding, const BaselineMap& b
   return found == baselines.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// The score `finding` had at the revision, when it existed there.
+std::optional<std::uint32_t> score_before(const Located& finding, const BaselineMap& since,
+                                          bool workspace_baseline) {
+  const Baseline* then = applicable_baseline(finding, since, workspace_baseline);
+  return then ? then->recorded(finding) : std::nullopt;
+}
+
+// Holds an over unit to the revision as well as to its baseline (if any): both must accept
+// it, so it is held to the lower score, and new to either means new.
+void hold_to_revision(const Located& finding, const Judge& judge, bool has_baseline,
+                      Judged& judged) {
+  const std::optional<std::uint32_t> before =
+      score_before(finding, *judge.since, judge.workspace_baseline);
+  if (!before || (has_baseline && !judged.recorded)) {
+    judged.recorded.reset();
+    return;
+  }
+  if (!judged.recorded || *before < *judged.recorded) {
+    judged.recorded = before;
+    judged.from_revision = true;
+  }
+}
+
+}  // namespace
+
 Judged Judge::operator()(const Located& finding) const {
   Judged judged;
   judged.threshold = threshold_of(finding, workspace);
-  if (const Baseline* baseline = applicable_baseline(finding, baselines, workspace_baseline)) {
-    judged.recorded = baseline->recorded(finding);
-  }
+  const Baseline* baseline = applicable_baseline(finding, baselines, workspace_baseline);
+  if (baseline) judged.recorded = baseline->recorded(finding);
   if (finding.unit.score <= judged.threshold) {
     judged.verdict = Verdict::under;
-  } else if (validly_suppressed(finding.unit)) {
+    return judged;
+  }
+  if (validly_suppressed(finding.unit)) {
     judged.verdict = Verdict::suppressed;
-  } else if (!judged.recorded) {
+    return judged;
+  }
+  if (since) hold_to_revision(finding, *this, baseline != nullptr, judged);
+  if (!judged.recorded) {
     judged.verdict = Verdict::over;
   } else {
     judged.verdict = *judged.recorded >= finding.unit.score ? Verdict::accepted : Verdict::worsened;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "marlox-engine/baseline.h"
@@ -36,7 +37,10 @@ enum class Verdict : std::uint8_t {
 struct Judged {
   Verdict verdict = Verdict::under;
   std::uint32_t threshold = 0;
-  std::optional<std::uint32_t> recorded;  // the applicable baseline's score for the unit, if any
+  // The score the unit is held to: its baseline's, or with a revision to judge against, the
+  // lower of that and its score at the revision. Always there when accepted or worsened.
+  std::optional<std::uint32_t> recorded;
+  bool from_revision = false;  // `recorded` is the unit's score at the revision
 
   bool over() const { return verdict != Verdict::under; }  // over its threshold
   bool breach() const { return verdict == Verdict::over || verdict == Verdict::worsened; }
@@ -44,9 +48,22 @@ struct Judged {
 
 // What a finding is judged against.
 struct Judge {
+  Judge(const Workspace& workspace, const BaselineMap& baselines, bool workspace_baseline = false,
+        const BaselineMap* since = nullptr, std::string_view revision = {})
+      : workspace(workspace),
+        baselines(baselines),
+        workspace_baseline(workspace_baseline),
+        since(since),
+        revision(revision) {}
+
   const Workspace& workspace;
   const BaselineMap& baselines;
-  bool workspace_baseline = false;  // one baseline for the whole workspace (--baseline)
+  bool workspace_baseline;  // one baseline for the whole workspace (--baseline)
+  // With --new-from-rev: the units' scores at the revision, keyed as the baselines are. A
+  // unit over its threshold is then accepted only if it existed there and scores no higher
+  // now, and, where its domain has a baseline, that baseline accepts it too.
+  const BaselineMap* since;
+  std::string_view revision;  // as given, for messages
 
   Judged operator()(const Located& finding) const;
 };

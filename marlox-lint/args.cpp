@@ -20,6 +20,12 @@ std::vector<std::string> format_names() {
   return names;
 }
 
+std::vector<std::string_view> format_names_views() {
+  std::vector<std::string_view> names;
+  for (const ReportFormat* format : report_formats()) names.push_back(format->name());
+  return names;
+}
+
 constexpr std::string_view kVersion = MARLOX_VERSION;  // the CMake project version
 
 // The digits of an unsigned decimal number, with an optional leading "+", or nothing.
@@ -81,6 +87,26 @@ CLI::Validator non_empty_path(std::string_view option) {
           ""};
 }
 
+// FORMAT:PATH: a known format, a colon and a path.
+const CLI::Validator& output_spec() {
+  static const CLI::Validator validator(
+      [](std::string& value) -> std::string {
+        const std::size_t colon = value.find(':');
+        const std::string name = value.substr(0, colon);
+        if (colon == std::string::npos || colon + 1 == value.size()) {
+          return "invalid value `" + value + "` for --output: expected FORMAT:PATH, e.g. " +
+                 "sarif:results.sarif";
+        }
+        if (find_report_format(name) == nullptr) {
+          return "invalid value `" + value + "` for --output: `" + name +
+                 "` is not a format; expected one of " + joined(format_names_views(), "`");
+        }
+        return "";
+      },
+      "");
+  return validator;
+}
+
 // The help as users read it elsewhere: the paths as "[PATHS]..." with their default in
 // the description, not CLI11's "PATHS PATHS=. ...".
 class HelpFormatter final : public CLI::Formatter {
@@ -128,6 +154,8 @@ struct Parsed {
   std::optional<std::string> config;
   std::optional<std::string> stdin_path;
   std::optional<std::string> cache_dir;
+  std::vector<std::string> outputs;  // FORMAT:PATH each
+  std::optional<std::string> new_from_rev;
 };
 
 void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string_view>& ids) {
@@ -179,6 +207,16 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
                  "The path the stdin contents should be attributed to")
       ->type_name("PATH")
       ->needs(stdin_flag);
+  CLI::Option* staged = app.add_flag(
+      "--staged", args.staged,
+      "Score the files as staged in git's index (what `git commit` would record), not as they "
+      "are in the work tree");
+  staged->excludes(stdin_flag);
+  app.add_option("--new-from-rev", parsed.new_from_rev,
+                 "Fail only on units that are new since this git revision or score higher "
+                 "than they did there")
+      ->type_name("REV")
+      ->check(utf8_text());
   app.add_option("-j,--jobs", parsed.jobs, "How many files to score at once; `0` asks the machine")
       ->type_name("N")
       ->default_str("0")
@@ -201,6 +239,13 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
                  "~/.cache/marlox-lint")
       ->type_name("PATH")
       ->check(non_empty_path("--cache-dir"));
+  app.add_option("--output", parsed.outputs,
+                 "Also write the report in FORMAT to PATH, from the same run (repeatable); the "
+                 "file is replaced only once it is written whole")
+      ->type_name("FORMAT:PATH")
+      ->take_all()
+      ->allow_extra_args(false)
+      ->check(output_spec());
 
   app.add_option("--color", parsed.color,
                  "Colour the text report: `auto` does on a terminal unless NO_COLOR is set")
@@ -211,11 +256,19 @@ void define_options(CLI::App& app, Parsed& parsed, const std::vector<std::string
 
 // Options that a format cannot carry, with the error they draw.
 void check_format_conflicts(const Parsed& parsed) {
-  const ReportFormat* format = find_report_format(parsed.format);
-  if (format == nullptr || format->lists_every_unit()) return;
-  const std::string with = " cannot be combined with --format " + parsed.format;
-  if (parsed.args.all) throw CLI::ValidationError("--all" + with);
-  if (parsed.args.explain) throw CLI::ValidationError("--explain" + with);
+  const auto check = [&parsed](const ReportFormat* format, const std::string& named) {
+    if (format == nullptr || format->lists_every_unit()) return;
+    const std::string with = " cannot be combined with " + named;
+    if (parsed.args.all) throw CLI::ValidationError("--all" + with);
+    if (parsed.args.explain) throw CLI::ValidationError("--explain" + with);
+  };
+  check(find_report_format(parsed.format), "--format " + parsed.format);
+  for (const std::string& output : parsed.outputs) {
+    check(find_report_format(output.substr(0, output.find(':'))), "--output " + output);
+  }
+  if (parsed.args.write_baseline && !parsed.outputs.empty()) {
+    throw CLI::ValidationError("--output cannot be combined with --write-baseline");
+  }
 }
 
 ColorMode color_named(std::string_view name) {
@@ -242,11 +295,17 @@ Args finish(Parsed& parsed) {
     for (std::string_view id : split(value, ',')) args.lang.emplace_back(id);
   }
   if (const ReportFormat* format = find_report_format(parsed.format)) args.format = format;
+  for (const std::string& output : parsed.outputs) {
+    const std::size_t colon = output.find(':');
+    args.outputs.push_back(OutputFile{find_report_format(output.substr(0, colon)),
+                                      std::filesystem::path(output.substr(colon + 1))});
+  }
   args.color = color_named(parsed.color);
   args.jobs = parse_unsigned<std::size_t>(parsed.jobs).value_or(0);
   if (parsed.baseline) args.baseline = std::filesystem::path(*parsed.baseline);
   if (parsed.config) args.config = std::filesystem::path(*parsed.config);
   if (parsed.stdin_path) args.stdin_path = std::filesystem::path(*parsed.stdin_path);
+  args.new_from_rev = parsed.new_from_rev;
   if (parsed.cache_dir) {
     args.cache_dir = std::filesystem::path(*parsed.cache_dir);
     args.cache = true;
@@ -284,8 +343,8 @@ std::string_view trimmed(std::string_view text) {
 // its own, where it stays the empty value it is. The parser wants the list reversed.
 std::vector<std::string> parser_arguments(int argc, const char* const* argv) {
   constexpr std::string_view kValueOptions[] = {
-      "--over",   "--format", "--baseline",   "--lang", "--domain",
-      "--config", "--color",  "--stdin-path", "--jobs", "--cache-dir"};
+      "--over",  "--format",     "--baseline", "--lang",      "--domain", "--config",
+      "--color", "--stdin-path", "--jobs",     "--cache-dir", "--output", "--new-from-rev"};
   std::vector<std::string> arguments;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {

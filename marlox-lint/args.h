@@ -25,6 +25,14 @@ namespace marlox {
 // When the text report is coloured: `automatic` on a terminal unless NO_COLOR is set.
 enum class ColorMode { automatic, always, never };
 
+// A further report of the run: --output FORMAT:PATH.
+struct OutputFile {
+  const ReportFormat* format = nullptr;
+  std::filesystem::path path;
+
+  bool operator==(const OutputFile&) const = default;
+};
+
 struct Args {
   std::vector<std::filesystem::path> paths;  // never empty
   std::vector<std::string> over;
@@ -40,12 +48,15 @@ struct Args {
   bool allow_no_files = false;
   bool no_toplevel = false;
   bool stdin = false;
-  bool explain = false;                // list the increments of every reported unit
-  bool report_unused_markers = false;  // warn about marker comments that suppress nothing
-  bool no_parse_warnings = false;      // keep quiet about code the parser could not read
-  bool cache = false;                  // reuse and store per-file results (not with --stdin)
+  bool explain = false;                     // list the increments of every reported unit
+  bool report_unused_markers = false;       // warn about marker comments that suppress nothing
+  bool no_parse_warnings = false;           // keep quiet about code the parser could not read
+  bool cache = false;                       // reuse and store per-file results (not with --stdin)
+  bool staged = false;                      // score the content of git's index
+  std::optional<std::string> new_from_rev;  // judge against this git revision
   std::optional<std::filesystem::path> cache_dir;  // --cache-dir; implies `cache`
   const ReportFormat* format = &text_format();     // --format
+  std::vector<OutputFile> outputs;                 // --output, in the order given
   ColorMode color = ColorMode::automatic;
 };
 

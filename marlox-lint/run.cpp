@@ -120,19 +120,21 @@ std::vector<UnusedMarker> find_unused_markers(const Args& args, const ScanOutcom
   return unused;
 }
 
-// The options every report gets from the command line.
-ReportOptions report_options(const Args& args) {
+// The options every report gets from the command line; colour as its destination takes it.
+ReportOptions report_options(const Args& args, bool to_terminal) {
   ReportOptions options;
   options.all = args.all;
   options.explain = args.explain;
-  options.color = use_color(args.color, is_terminal(STDOUT_FILENO), std::getenv("NO_COLOR"));
+  options.color = use_color(args.color, to_terminal, std::getenv("NO_COLOR"));
+  std::error_code ignored;
+  options.links_from = std::filesystem::current_path(ignored);
   return options;
 }
 
 // The files' sources come from the disk, except for a standard-input buffer, which is not
 // kept; their history from the workspace's git repository, if any.
 void gather_for_report(const Args& args, const Setting& setting, RunResults& results) {
-  const ReportNeeds needs = args.format->needs();
+  const ReportNeeds needs = needs_of(args);
   if (needs.sources && !args.stdin) {
     results.read_source = disk_sources(setting.workspace, args.baseline.has_value());
   }
@@ -140,12 +142,15 @@ void gather_for_report(const Args& args, const Setting& setting, RunResults& res
 }
 
 RunResult judge_and_report(const Args& args, const Setting& setting, const Gathered& gathered,
-                           std::size_t over_count, RunNotes& notes) {
+                           std::size_t over_count, OutputFiles& outputs, RunNotes& notes) {
   auto loaded = load_baselines(args, setting.workspace);
   if (!loaded) return loaded.error();
   const BaselineMap& baselines = *loaded;
   const std::vector<Located>& findings = gathered.outcome.findings;
-  const Judge judge{setting.workspace, baselines, args.baseline.has_value()};
+  const std::optional<Since>& since = gathered.since;
+  const Judge judge{setting.workspace, baselines, args.baseline.has_value(),
+                    since ? &since->scores : nullptr,
+                    since ? std::string_view(since->revision) : std::string_view()};
 
   const std::vector<ReportedLooseEntry> loose =
       judge_baselines(args, setting, baselines, findings, notes);
@@ -157,6 +162,7 @@ RunResult judge_and_report(const Args& args, const Setting& setting, const Gathe
   for (const ReportedLooseEntry& entry : loose) tally.strict_loose += entry.strict ? 1 : 0;
   for (const UnusedMarker& marker : unused) tally.strict_unused += marker.strict ? 1 : 0;
   tally.root_missed = root_missed(setting);
+  tally.revision = judge.revision;
 
   notes.report_started = true;
   RunResults results{findings,       judge,
@@ -165,9 +171,15 @@ RunResult judge_and_report(const Args& args, const Setting& setting, const Gathe
                      notes,          {},
                      std::nullopt};
   gather_for_report(args, setting, results);
-  StdoutSink out;
-  const std::error_code written = args.format->write(results, report_options(args), out);
-  if (auto output = output_failure(written); !output) return output.error();
+  {
+    StdoutSink out;
+    const std::error_code written =
+        args.format->write(results, report_options(args, is_terminal(STDOUT_FILENO)), out);
+    if (auto output = output_failure(written); !output) return output.error();
+  }
+  if (auto written = outputs.write(results, report_options(args, false)); !written) {
+    return written.error();
+  }
   return static_cast<std::uint8_t>(print_summary(tally, *args.format) ? 1 : 0);
 }
 
@@ -180,7 +192,7 @@ WriteScope write_scope(const Args& args, const Setting& setting, const Gathered&
   return scope;
 }
 
-RunResult check(const Args& args, RunNotes& notes) {
+RunResult check(const Args& args, OutputFiles& outputs, RunNotes& notes) {
   auto set = set_up(args, notes);
   if (!set) return set.error();
   const Setting& setting = *set;
@@ -195,7 +207,7 @@ RunResult check(const Args& args, RunNotes& notes) {
     return write_baselines(over, setting.workspace, args.baseline,
                            write_scope(args, setting, found));
   }
-  return judge_and_report(args, setting, found, over.size(), notes);
+  return judge_and_report(args, setting, found, over.size(), outputs, notes);
 }
 
 }  // namespace
@@ -203,10 +215,14 @@ RunResult check(const Args& args, RunNotes& notes) {
 RunResult run(Args args) {
   if (args.paths.empty()) args.paths.emplace_back(".");
   RunNotes notes;
-  RunResult result = check(args, notes);
+  auto outputs = OutputFiles::open(args.outputs);
+  RunResult result = outputs ? check(args, *outputs, notes) : RunResult(outputs.error());
+  // A reader of a format that has a report of a failed run (SARIF) gets one, on standard
+  // output and in the files of --output alike.
   if (!result && !notes.report_started) {
     StdoutSink out;
     (void)args.format->write_failure(notes, result.error().text(), out);
+    if (outputs) outputs->write_failure(notes, result.error().text());
   }
   return result;
 }

@@ -12,9 +12,11 @@
 #include "marlox-base/paths.h"
 #include "marlox-core/suppression.h"
 #include "marlox-engine/finding.h"
+#include "marlox-engine/git_repository.h"
 #include "marlox-engine/verdict.h"
 #include "marlox-lint/output.h"
 #include "marlox-lint/run_cache.h"
+#include "marlox-lint/run_output.h"
 #include "marlox-lint/terminal.h"
 #include "marlox-report/annotation.h"
 
@@ -35,18 +37,43 @@ void print_undeclared_config_warnings(const Args& args, const Setting& setting,
   }
 }
 
+// What `git commit` would record of the workspace's repository, for --staged.
+Result<StagedContent> read_staged(const Workspace& workspace) {
+  auto repository = find_repository(workspace.root, "--staged");
+  if (!repository) return repository.error();
+  auto staged = staged_files(*repository);
+  if (!staged) return staged.error();
+  StagedContent content;
+  for (const std::string& path : staged->paths) {
+    content.files.insert((repository->root / path).native());
+  }
+  for (auto& [path, text] : staged->differing) {
+    content.differing.emplace((repository->root / path).native(), std::move(text));
+  }
+  return content;
+}
+
+// Ends the cache's use: what is left is written, and its warnings follow the others.
+void finish_cache(std::optional<RunCache>& cache, std::vector<std::string>& warnings) {
+  if (!cache) return;
+  for (std::string& warning : cache->store->finish()) warnings.push_back(std::move(warning));
+  cache.reset();
+}
+
 // The scan walks the paths as typed, so findings are shown the way the user named their
-// files (relative paths stay relative); standard input keeps its typed name too.
-Result<Gathered> scan_or_read_stdin(const Args& args, const Setting& setting, RunNotes& notes) {
+// files (relative paths stay relative); standard input keeps its typed name too. With
+// --new-from-rev the cache stays open for the scores at the revision, in `cache`.
+Result<Gathered> scan_or_read_stdin(const Args& args, const Setting& setting,
+                                    std::optional<RunCache>& cache, RunNotes& notes) {
   const Workspace& workspace = setting.workspace;
   // The page annotates the source of every unit it lists with the unit's increments.
-  const bool explain = args.explain || args.format->needs().explanations;
+  const bool explain = args.explain || needs_of(args).explanations;
   Scanner scanner(args.jobs, explain);
   if (args.stdin) {
     auto scanned = scan_stdin(args, workspace, scanner.parsers(), explain);
     if (!scanned) return scanned.error();
     StdinScan& buffer = *scanned;
-    return Gathered{std::move(buffer.outcome), std::move(buffer.buffer)};
+    return Gathered{std::move(buffer.outcome), std::move(buffer.buffer), std::nullopt};
   }
   std::optional<std::vector<std::string>> languages;
   if (!args.lang.empty()) languages = args.lang;
@@ -56,19 +83,23 @@ Result<Gathered> scan_or_read_stdin(const Args& args, const Setting& setting, Ru
     scanner.report_progress(&progress);
     progress_line.emplace(progress, STDERR_FILENO);
   }
+  std::optional<StagedContent> staged;
+  if (args.staged) {
+    auto read = read_staged(workspace);
+    if (!read) return read.error();
+    staged = std::move(*read);
+    scanner.use_staged(&*staged);
+  }
   std::vector<std::string> cache_warnings;
-  std::optional<RunCache> cache = open_cache(args, cache_warnings);
+  cache = open_cache(args, cache_warnings);
   if (cache) scanner.use_cache(&cache->scan);
   ScanOutcome outcome = scanner.scan(args.paths, workspace, languages);
   // The cache's own warnings follow those of the files.
-  if (cache) {
-    for (std::string& warning : cache->store->finish())
-      cache_warnings.push_back(std::move(warning));
-  }
+  if (!args.new_from_rev) finish_cache(cache, cache_warnings);
   for (std::string& warning : cache_warnings) outcome.warnings.emplace_back(std::move(warning));
   progress_line.reset();  // erased before anything else is printed
   print_undeclared_config_warnings(args, setting, outcome, notes);
-  return Gathered{std::move(outcome), std::nullopt};
+  return Gathered{std::move(outcome), std::nullopt, std::nullopt};
 }
 
 // Code the parser could not read is told at its place, with its column, as the format shows
@@ -167,8 +198,33 @@ void warn_missing_reasons(const Args& args, const std::vector<Located>& findings
 
 }  // namespace
 
+// The units' scores at the revision of --new-from-rev, read through the scan's cache; the
+// cache is finished then, its warnings told.
+Result<Since> read_since(const Args& args, const Setting& setting, const ScanOutcome& outcome,
+                         std::optional<RunCache>& cache, RunNotes& notes) {
+  SinceRequest request;
+  request.revision = *args.new_from_rev;
+  request.staged = args.staged;
+  request.buffer = args.stdin;
+  request.workspace_baseline = args.baseline.has_value();
+  request.explain = args.explain || needs_of(args).explanations;
+  request.cache = cache ? &cache->scan : nullptr;
+  request.jobs = args.jobs;
+  request.resolved_paths = setting.resolved_paths;
+  if (!args.lang.empty()) request.languages = args.lang;
+  Result<Since> since = scores_since(request, outcome.findings, setting.workspace);
+  std::vector<std::string> cache_warnings;
+  finish_cache(cache, cache_warnings);
+  for (const std::string& warning : cache_warnings) {
+    write_stderr(args.format->warning_line(warning) + "\n");
+    notes.notifications.push_back(Notification{Level::warning, warning, std::nullopt, 0});
+  }
+  return since;
+}
+
 Result<Gathered> gather(const Args& args, const Setting& setting, RunNotes& notes) {
-  auto gathered = scan_or_read_stdin(args, setting, notes);
+  std::optional<RunCache> cache;
+  auto gathered = scan_or_read_stdin(args, setting, cache, notes);
   if (!gathered) return gathered.error();
   Gathered& result = *gathered;
   print_scan_messages(args, result.outcome, setting.workspace, notes);
@@ -178,6 +234,11 @@ Result<Gathered> gather(const Args& args, const Setting& setting, RunNotes& note
   }
   if (args.baseline) key_from_workspace_root(result.outcome, setting.workspace);
   warn_missing_reasons(args, result.outcome.findings, setting.workspace, notes);
+  if (args.new_from_rev) {
+    auto since = read_since(args, setting, result.outcome, cache, notes);
+    if (!since) return since.error();
+    result.since = std::move(*since);
+  }
   return std::move(result);
 }
 

@@ -8,6 +8,7 @@
 
 #include "marlox-base/error.h"
 #include "marlox-engine/scan.h"
+#include "marlox-engine/since.h"
 #include "marlox-lint/args.h"
 #include "marlox-lint/run_setup.h"
 #include "marlox-lint/run_stdin.h"
@@ -19,6 +20,7 @@ namespace marlox {
 struct Gathered {
   ScanOutcome outcome;
   std::optional<StdinBuffer> buffer;
+  std::optional<Since> since;  // with --new-from-rev: the units' scores at the revision
 };
 
 Result<Gathered> gather(const Args& args, const Setting& setting, RunNotes& notes);

@@ -13,8 +13,11 @@ bool print_summary(const Tally& tally, const ReportFormat& format) {
   std::string summary = "\n";
   if (tally.breaches > 0) {
     summary += std::to_string(tally.breaches) + " unit(s) over the threshold";
-    if (tally.accepted > 0) {
+    if (tally.accepted > 0 && tally.revision.empty()) {
       summary += ", " + std::to_string(tally.accepted) + " accepted by a baseline";
+    } else if (tally.accepted > 0) {
+      summary += ", " + std::to_string(tally.accepted) + " no worse than at " +
+                 std::string(tally.revision);
     }
     summary += "\n";
   }

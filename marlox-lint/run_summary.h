@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "marlox-report/report.h"
 
@@ -13,6 +14,7 @@ struct Tally {
   std::size_t strict_loose = 0;   // loose entries of strict baselines
   std::size_t strict_unused = 0;  // markers under a strict baseline that suppress nothing
   bool root_missed = false;       // the scan did not cover the workspace root
+  std::string_view revision;      // --new-from-rev: what accepted units were compared with
 
   bool fails() const { return breaches > 0 || strict_loose > 0 || strict_unused > 0; }
 };

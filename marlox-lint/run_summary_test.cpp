@@ -49,7 +49,8 @@ TEST(RunSummary, SaysWhatFailsAsTheFormatWants) {
       fails = print_summary(Tally{.breaches = c.breaches,
                                   .accepted = c.accepted,
                                   .strict_loose = c.strict_loose,
-                                  .root_missed = c.root_missed},
+                                  .root_missed = c.root_missed,
+                                  .revision = {}},
                             *c.format);
     });
     EXPECT_EQ(fails, c.fails) << c.breaches << " " << c.strict_loose;

@@ -48,13 +48,13 @@ std::string inert_line(std::string_view text) {
   return line;
 }
 
-std::string breach_issue(const Located& finding, const Judged& judged) {
+std::string breach_issue(const Located& finding, const Judged& judged, const Judge& judge) {
   AzureIssue issue;
   issue.file = finding.display.str();
   issue.line = finding.unit.line;
   issue.code = complexity_check(finding.unit.language);
   const std::string place = finding.display + ":" + std::to_string(finding.unit.line) + ": ";
-  issue.message = place + judged_text(finding, judged);
+  issue.message = place + judged_text(finding, judged, judge);
   return render_azure_issue(issue);
 }
 
@@ -93,7 +93,7 @@ class AzureFormat final : public ReportFormat {
     for (const Located& finding : results.findings) {
       const Judged judged = results.judge(finding);
       if (!judged.breach()) continue;
-      if (auto error = out.write(breach_issue(finding, judged) + "\n")) return error;
+      if (auto error = out.write(breach_issue(finding, judged, results.judge) + "\n")) return error;
     }
     for (const ReportedLooseEntry& entry : results.loose) {
       if (auto error = out.write(loose_issue(entry) + "\n")) return error;

@@ -29,9 +29,9 @@ std::string_view level_severity(Level level) {
   return level == Level::notice ? "info" : level_name(level);
 }
 
-std::string finding_message(const Located& finding, const Judged& judged, std::string_view path,
-                            bool explain) {
-  std::string message = judged_text(finding, judged);
+std::string finding_message(const Located& finding, const Judged& judged, const Judge& judge,
+                            std::string_view path, bool explain) {
+  std::string message = judged_text(finding, judged, judge);
   if (explain && !finding.unit.increments.empty()) {
     message += "\n" + increment_lines(path, finding);
     message.pop_back();  // the last line's break
@@ -46,10 +46,11 @@ void write_file(XmlWriter& out, const RunResults& results, const ReportOptions& 
   out.open("file", {{"name", path}});
   for (const Located* finding : findings) {
     const Judged judged = results.judge(*finding);
-    out.empty("error", {{"line", line_of(finding->unit.line)},
-                        {"severity", severity_of(judged)},
-                        {"message", finding_message(*finding, judged, path, options.explain)},
-                        {"source", complexity_check(finding->unit.language)}});
+    out.empty("error",
+              {{"line", line_of(finding->unit.line)},
+               {"severity", severity_of(judged)},
+               {"message", finding_message(*finding, judged, results.judge, path, options.explain)},
+               {"source", complexity_check(finding->unit.language)}});
   }
   out.close();
 }

@@ -60,7 +60,8 @@ TEST(CheckstyleReport, AllUnitsWithTheirIncrements) {
   run.loose.clear();
   run.notes.notifications.clear();
   EXPECT_EQ(
-      written(run.results(false), ReportOptions{.all = true, .explain = true}),
+      written(run.results(false),
+              ReportOptions{.all = true, .explain = true, .color = false, .links_from = {}}),
       kHead +
           "  <file name=\"a.go\">\n"
           "    <error line=\"1\" severity=\"info\" message=\"small scores 3, not over its "

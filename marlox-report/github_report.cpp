@@ -7,10 +7,9 @@ namespace {
 
 constexpr std::size_t kGithubErrorCap = 10;
 
-std::string breach_text(const Located& finding, const Judged& judged) {
-  std::string text = qualified_name(finding.unit) + " scores " + std::to_string(finding.unit.score);
-  if (judged.recorded) return text + ", above its baselined " + std::to_string(*judged.recorded);
-  return text + ", over the threshold of " + std::to_string(judged.threshold);
+std::string breach_text(const Located& finding, const Judged& judged, const Judge& judge) {
+  return qualified_name(finding.unit) + " scores " + std::to_string(finding.unit.score) + ", " +
+         breach_reason(judged, judge);
 }
 
 // A loose entry on the first line of its baseline file: an error under a strict baseline.
@@ -38,7 +37,7 @@ class GithubFormat final : public ReportFormat {
       const Judged judged = results.judge(finding);
       if (!judged.breach()) continue;
       const std::string line = annotate(Level::error, finding.display.str(), finding.unit.line,
-                                        breach_text(finding, judged));
+                                        breach_text(finding, judged, results.judge));
       if (auto error = out.write(line + "\n")) return error;
     }
     for (const ReportedLooseEntry& entry : results.loose) {

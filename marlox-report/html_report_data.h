@@ -19,7 +19,17 @@ enum class FileColumn : std::uint8_t { path, lang, lines, worst, limit, total, u
 inline constexpr std::array<std::string_view, 8> kFileColumns = {
     "path", "lang", "lines", "worst", "limit", "total", "units", "breaches"};
 enum class UnitColumn : std::uint8_t {
-  file, line, end, name, score, limit, lang, domain, status, note, incs
+  file,
+  line,
+  end,
+  name,
+  score,
+  limit,
+  lang,
+  domain,
+  status,
+  note,
+  incs
 };
 inline constexpr std::array<std::string_view, 11> kUnitColumns = {
     "file", "line", "end", "name", "score", "limit", "lang", "domain", "status", "note", "incs"};

@@ -118,7 +118,8 @@ TEST(JsonReport, AllListsEveryFindingWhileBreachesCountsBreaches) {
     EXPECT_EQ(document["breaches"], 1);
     return out;
   };
-  const ReportOptions all{.all = true};
+  ReportOptions all;
+  all.all = true;
   EXPECT_EQ(names(ReportOptions{}), std::vector<std::string>{"breach"});
   EXPECT_EQ(names(all), (std::vector<std::string>{"accepted", "breach", "under"}));
 }

@@ -74,10 +74,10 @@ void write_case(XmlWriter& out, XmlWriter::Attributes attributes, const CaseResu
 
 // ---- The units, one suite per file ----
 
-CaseResult unit_result(const Located& finding, const Judged& judged, std::string_view path,
-                       bool explain) {
+CaseResult unit_result(const Located& finding, const Judged& judged, const Judge& judge,
+                       std::string_view path, bool explain) {
   CaseResult result{outcome_of(judged),
-                    judged_text(finding, judged),
+                    judged_text(finding, judged, judge),
                     complexity_check(finding.unit.language),
                     {}};
   if (result.outcome != Outcome::failed) return result;
@@ -96,8 +96,9 @@ void write_file_suite(XmlWriter& out, const RunResults& results, const ReportOpt
   for (const Located* finding : findings) {
     const std::string name = qualified_name(finding->unit);
     const std::string line = std::to_string(finding->unit.line);
-    write_case(out, {{"name", name}, {"classname", path}, {"file", path}, {"line", line}},
-               unit_result(*finding, results.judge(*finding), path, options.explain));
+    write_case(
+        out, {{"name", name}, {"classname", path}, {"file", path}, {"line", line}},
+        unit_result(*finding, results.judge(*finding), results.judge, path, options.explain));
   }
   out.close();
 }

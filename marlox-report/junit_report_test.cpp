@@ -82,7 +82,9 @@ TEST(JunitReport, ExplanationsFollowTheFailure) {
   run.loose.clear();
   run.notes.notifications.clear();
   StringSink out;
-  EXPECT_FALSE(junit_format().write(run.results(false), ReportOptions{.explain = true}, out));
+  EXPECT_FALSE(junit_format().write(
+      run.results(false),
+      ReportOptions{.all = false, .explain = true, .color = false, .links_from = {}}, out));
   EXPECT_NE(out.text().find(">a.go:4: worse scores 26, over the threshold of 15 and above its "
                             "baselined 20\na.go:5:2: +1 if\na.go:6:3: +2 loop (nesting 1)\n"
                             "</failure>"),

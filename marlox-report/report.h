@@ -60,6 +60,9 @@ struct ReportOptions {
   bool all = false;      // every unit, not only those over their thresholds
   bool explain = false;  // the increments of the listed units
   bool color = false;    // terminal colours
+  // Where relative links of the report start: the directory the run was started in, from
+  // where CI jobs and their pages name files.
+  std::filesystem::path links_from;
 };
 
 // What a run found and judged, for its reports.
@@ -129,11 +132,16 @@ std::string increment_cause(const Increment& increment);
 // "+2 if (nesting 1)".
 std::string increment_text(const Increment& increment);
 
+// Why a breach fails: "over the threshold of 15", "above its baselined 20", or against a
+// revision "up from 12 at main".
+std::string breach_reason(const Judged& judged, const Judge& judge);
+
 // What the run made of a finding, with its name, score and threshold: "f scores 16, over
 // the threshold of 15", "... not over its threshold of 15", "... over the threshold of 15
-// and above its baselined 10", "...; accepted by its baseline at 20", "...; suppressed:
-// <reason>".
-std::string judged_text(const Located& finding, const Judged& judged);
+// and above its baselined 10" (against a revision "... and up from 12 at main"), "...;
+// accepted by its baseline at 20" ("...; accepted, as it scored 20 at main"), "...;
+// suppressed: <reason>".
+std::string judged_text(const Located& finding, const Judged& judged, const Judge& judge);
 
 // The checks as the CI formats name them: "marlox-lint.cognitive-complexity.<language>"
 // for the units, and one name each for loose baseline entries and unused markers.

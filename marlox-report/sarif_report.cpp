@@ -171,7 +171,7 @@ struct ResultVerdict {
   Json suppressions = Json::array();
 };
 
-ResultVerdict result_verdict(const Located& finding, const Judged& judged) {
+ResultVerdict result_verdict(const Located& finding, const Judged& judged, const Judge& judge) {
   const std::string name = qualified_name(finding.unit);
   const std::string score = std::to_string(finding.unit.score);
   const std::string threshold = std::to_string(judged.threshold);
@@ -185,12 +185,13 @@ ResultVerdict result_verdict(const Located& finding, const Judged& judged) {
       verdict.suppressions.push_back(suppression("inSource", finding.unit.suppression.reason));
       break;
     case Verdict::accepted:
-      verdict.suppressions.push_back(
-          suppression("external", "baselined at " + std::to_string(*judged.recorded)));
+      verdict.suppressions.push_back(suppression(
+          "external", judged.from_revision ? "scored " + std::to_string(*judged.recorded) + " at " +
+                                                 std::string(judge.revision)
+                                           : "baselined at " + std::to_string(*judged.recorded)));
       break;
     case Verdict::worsened:
-      verdict.text =
-          name + " scores " + score + ", above its baselined " + std::to_string(*judged.recorded);
+      verdict.text = name + " scores " + score + ", " + breach_reason(judged, judge);
       return verdict;
     case Verdict::over:
       break;
@@ -201,7 +202,7 @@ ResultVerdict result_verdict(const Located& finding, const Judged& judged) {
 
 Json finding_result(const Located& finding, const Judged& judged, const Context& context) {
   const std::string path = finding_path(finding, context.results.judge);
-  const ResultVerdict verdict = result_verdict(finding, judged);
+  const ResultVerdict verdict = result_verdict(finding, judged, context.results.judge);
   const auto rule = context.rule_index.find(finding.unit.language);
   Json result = Json::object();
   result["ruleId"] = std::string(kComplexityRule) + std::string(finding.unit.language);

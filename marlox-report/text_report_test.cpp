@@ -34,7 +34,9 @@ struct Fixture {
     const RunNotes notes;
     const RunResults results{findings, judge, loose, nullptr, 0, 0, notes, {}, std::nullopt};
     StringSink out;
-    const std::error_code error = text_format().write(results, ReportOptions{.all = all}, out);
+    ReportOptions options;
+    options.all = all;
+    const std::error_code error = text_format().write(results, options, out);
     return {out.take(), error};
   }
 };
