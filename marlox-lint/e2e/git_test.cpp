@@ -104,6 +104,36 @@ TEST(NewFromRev, FailsOnlyWhatTheChangeMadeWorse) {
       << annotated.out;
 }
 
+// The CI formats word a unit judged against the revision as github and SARIF do.
+TEST(NewFromRev, TheCiFormatsSayWhatTheRevisionAccepts) {
+  Repository repo;
+  first_commit(repo);
+  change(repo);
+  const std::string worse = "worse scores 18, over the threshold of 15 and up from 16 at main";
+  const std::string better =
+      "better scores 17, over the threshold of 15; accepted, as it scored 20 at main";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {{"--format", "azure"}, {"]src/a.go:3: " + worse + "\n"}},
+      {{"--format", "checkstyle", "--all"},
+       {"severity=\"error\" message=\"" + worse + "\"",
+        "severity=\"warning\" message=\"" + better + "\""}},
+      {{"--format", "junit"},
+       {"<failure message=\"" + worse + "\"", "<skipped message=\"" + better + "\"/>"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"src", "--new-from-rev", "main"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = repo.lint(args);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    for (const std::string& text : c.texts) {
+      EXPECT_NE(outcome.out.find(text), std::string::npos) << c.args[1] << ":\n" << outcome.out;
+    }
+  }
+}
+
 TEST(NewFromRev, AMergeCommitIsARevisionLikeAnyOther) {
   Repository repo;
   first_commit(repo);
