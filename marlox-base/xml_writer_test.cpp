@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "marlox-base/failing_sink_testing.h"
+
 namespace marlox {
 namespace {
 
@@ -54,18 +56,8 @@ TEST(XmlWriter, ElementsOnLinesOfTheirOwnClosedByFinish) {
             "</suites>\n");
 }
 
-// A sink that fails every write.
-class FailingSink final : public TextSink {
- public:
-  std::error_code write(std::string_view) override {
-    ++writes;
-    return std::make_error_code(std::errc::broken_pipe);
-  }
-  int writes = 0;
-};
-
 TEST(XmlWriter, TheFirstWriteErrorIsKeptAndNothingMoreIsWritten) {
-  FailingSink sink;
+  testing::FailingSink sink;
   XmlWriter out(sink);
   out.open("a");
   for (int i = 0; i < 10000; ++i) out.empty("b", {{"v", std::string(100, 'x')}});
