@@ -62,7 +62,7 @@ std::string xml_escaped(std::string_view text, bool attribute) {
 }
 
 XmlWriter::XmlWriter(TextSink& sink) : sink_(sink) {
-  buffer_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  buffer_ = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 }
 
 void XmlWriter::start_tag(std::string_view tag, Attributes attributes) {

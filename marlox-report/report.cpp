@@ -124,7 +124,7 @@ std::string complexity_check(std::string_view language) {
 
 void sort_by_file(std::vector<const Located*>& listed) {
   std::stable_sort(listed.begin(), listed.end(), [](const Located* a, const Located* b) {
-    if (const auto order = a->display.str() <=> b->display.str(); order != 0) return order < 0;
+    if (const int order = a->display.str().compare(b->display.str()); order != 0) return order < 0;
     return a->unit.line < b->unit.line;
   });
 }
