@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The GitHub Action: action.yml and every workflow of README.md pass the pinned
-validator (tools/action-validator), the README's steps give the action only inputs it
-declares, and the action's own scripts, run here by bash as the runner would run them,
+"""The GitHub Action: action.yml and every workflow of the documents (README.md and docs/)
+pass the pinned validator (tools/action-validator), their steps give the action only inputs
+it declares, and the action's own scripts, run here by bash as the runner would run them,
 resolve the version, install the npm package that the lock file pins (from a loopback
 server of tarballs that npm/pack.js builds around a stand-in binary) and run the linter
 found first on PATH.
@@ -21,21 +21,24 @@ import tarfile
 import threading
 import urllib.parse
 
-from integration import SKIP, TANGLED_GO_FUNCTION, Failure, run_checks
+from integration import SKIP, TANGLED_GO_FUNCTION, Failure, documented_yaml, run_checks
 
 TANGLED_GO = "package app\n\n" + TANGLED_GO_FUNCTION
 
 
-def readme_workflows(readme_text):
-    """The README's YAML blocks that begin with a `# .github/workflows/NAME.yml` line,
-    as (name, text) pairs."""
-    blocks = re.findall(r"^```yaml\n(.*?)^```", readme_text, re.S | re.M)
+def documented_workflows(source_dir):
+    """The documents' YAML blocks that begin with a `# .github/workflows/NAME.yml` line, as
+    (page, name, text). A block with a top-level `jobs:` is a workflow and must have that
+    line, so that none escapes the validator."""
     found = []
-    for block in blocks:
+    for page, block in documented_yaml(source_dir):
         first = block.split("\n", 1)[0]
         match = re.fullmatch(r"# \.github/workflows/([\w.-]+\.ya?ml)", first.strip())
         if match:
-            found.append((match.group(1), block))
+            found.append((page, match.group(1), block))
+        elif re.search(r"^jobs:", block, re.M):
+            raise Failure(f"{page} shows a workflow whose first line is not "
+                          f"`# .github/workflows/NAME.yml`:\n{block}")
     return found
 
 
@@ -50,17 +53,22 @@ def test_validation(yaml, source_dir, validator, top):
     validate(validator, os.path.join(source_dir, "action.yml"))
     with open(os.path.join(source_dir, "action.yml")) as file:
         inputs = set(yaml.safe_load(file)["inputs"])
-    with open(os.path.join(source_dir, "README.md")) as file:
-        workflows = readme_workflows(file.read())
+    workflows = documented_workflows(source_dir)
     if not workflows:
-        raise Failure("README.md shows no workflow (a ```yaml block beginning with "
+        raise Failure("README.md and docs/ show no workflow (a ```yaml block beginning with "
                       "`# .github/workflows/NAME.yml`)")
+    names = [name for _, name, _ in workflows]
+    if len(set(names)) != len(names):
+        raise Failure(f"two documented workflows have one file name: {sorted(names)}")
     used = False
-    for name, text in workflows:
+    for page, name, text in workflows:
         path = os.path.join(top, name)
         with open(path, "w") as file:
             file.write(text)
-        validate(validator, path)
+        try:
+            validate(validator, path)
+        except Failure as failure:
+            raise Failure(f"{page}: {failure}") from None
         for job in yaml.safe_load(text)["jobs"].values():
             for step in job.get("steps", []):
                 if not re.fullmatch(r"[\w.-]+/marlox-lint@v[\d.]+", step.get("uses", "")):
@@ -68,10 +76,11 @@ def test_validation(yaml, source_dir, validator, top):
                 used = True
                 unknown = set(step.get("with", {})) - inputs
                 if unknown:
-                    raise Failure(f"README workflow {name} gives the action inputs it does "
-                                  f"not declare: {sorted(unknown)}")
+                    raise Failure(f"{page}: workflow {name} gives the action inputs it "
+                                  f"does not declare: {sorted(unknown)}")
     if not used:
-        raise Failure("no README workflow uses the action (`uses: OWNER/marlox-lint@vX.Y.Z`)")
+        raise Failure("no documented workflow uses the action "
+                      "(`uses: OWNER/marlox-lint@vX.Y.Z`)")
 
 
 class ActionSteps:

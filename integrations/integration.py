@@ -1,6 +1,8 @@
 """What the integration checks share: the exit status of a skip, the failure of a check, a
-Go function over the default threshold, and the runner that gives each check a fresh
-scratch directory under $TMPDIR."""
+Go function over the default threshold, the YAML blocks of the documents, and the runner
+that gives each check a fresh scratch directory under $TMPDIR."""
+import os
+import re
 import shutil
 import tempfile
 import textwrap
@@ -31,6 +33,20 @@ TANGLED_GO_FUNCTION = textwrap.dedent("""\
 
 class Failure(Exception):
     """A check that found the integration wrong; its text says how."""
+
+
+def documented_yaml(source_dir):
+    """The ```yaml blocks of README.md and of the pages of docs/, as (page, block) pairs in
+    the order of the pages, the page relative to SOURCE_DIR."""
+    docs = os.path.join(source_dir, "docs")
+    pages = ["README.md"] + sorted(os.path.join("docs", name) for name in os.listdir(docs)
+                                   if name.endswith(".md"))
+    found = []
+    for page in pages:
+        with open(os.path.join(source_dir, page), encoding="utf-8") as file:
+            text = file.read()
+        found += [(page, block) for block in re.findall(r"^```yaml\n(.*?)^```", text, re.S | re.M)]
+    return found
 
 
 def run_checks(checks, prefix):

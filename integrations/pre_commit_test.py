@@ -13,7 +13,7 @@ import subprocess
 import sys
 import textwrap
 
-from integration import SKIP, TANGLED_GO_FUNCTION, Failure, run_checks
+from integration import SKIP, TANGLED_GO_FUNCTION, Failure, documented_yaml, run_checks
 
 # Scores 1 + 2 + 3 + 4 + 5 + 6 + 1 (the `and` run) = 22, over the default threshold of 15.
 TANGLED = textwrap.dedent("""\
@@ -221,18 +221,20 @@ def test_split_file_list(scratch):
 
 
 def test_manifests(scratch, source_dir):
-    """pre-commit accepts the hook manifest, and the configuration that README.md shows
-    (its ```yaml block beginning with `# .pre-commit-config.yaml`)."""
+    """pre-commit accepts the hook manifest, and every configuration that the documents show
+    (README.md and docs/: a ```yaml block beginning with `# .pre-commit-config.yaml`)."""
     scratch.run(["pre-commit", "validate-manifest",
                  os.path.join(source_dir, ".pre-commit-hooks.yaml")])
-    with open(os.path.join(source_dir, "README.md")) as file:
-        blocks = re.findall(r"^```yaml\n(# \.pre-commit-config\.yaml\n.*?)^```", file.read(),
-                            re.S | re.M)
+    blocks = [(page, block) for page, block in documented_yaml(source_dir)
+              if block.startswith("# .pre-commit-config.yaml\n")]
     if not blocks:
-        raise Failure("README.md shows no `# .pre-commit-config.yaml` block")
-    for block in blocks:
-        scratch.write("readme-pre-commit-config.yaml", block)
-        scratch.run(["pre-commit", "validate-config", "readme-pre-commit-config.yaml"])
+        raise Failure("README.md and docs/ show no `# .pre-commit-config.yaml` block")
+    for page, block in blocks:
+        scratch.write("documented-pre-commit-config.yaml", block)
+        try:
+            scratch.run(["pre-commit", "validate-config", "documented-pre-commit-config.yaml"])
+        except Failure as failure:
+            raise Failure(f"{page}: {failure}") from None
 
 
 def main():

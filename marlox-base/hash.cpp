@@ -1,24 +1,17 @@
 #include "marlox-base/hash.h"
 
+#include "marlox-base/text.h"
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 namespace marlox {
 
-namespace {
-
-void append_hex(std::string& out, std::uint64_t value) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  for (int shift = 60; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xf];
-}
-
-}  // namespace
-
 std::string Hash128::hex() const {
   std::string out;
   out.reserve(32);
-  append_hex(out, high);
-  append_hex(out, low);
+  append_hex(out, high, 16);
+  append_hex(out, low, 16);
   return out;
 }
 

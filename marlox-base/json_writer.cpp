@@ -40,7 +40,7 @@ void JsonWriter::start_entry() {
   if (levels_.empty()) return;
   Level& level = levels_.back();
   const bool first = level.count++ == 0;
-  if (layout_ == Layout::compact) {
+  if (layout_ != Layout::pretty) {
     if (!first) buffer_ += ',';
     return;
   }
@@ -51,14 +51,14 @@ void JsonWriter::start_entry() {
 void JsonWriter::start_member(std::string_view key) {
   start_entry();
   append_text(key);
-  buffer_ += layout_ == Layout::compact ? ":" : ": ";
+  buffer_ += layout_ == Layout::pretty ? ": " : ":";
 }
 
 // A value dumped on its own starts at indent 0; every line after its first moves to the
 // indent of the line it starts on. Strings never hold a raw line break, so every line
 // break of the dump is one of its layout.
 void JsonWriter::append_value(const Json& value) {
-  if (layout_ == Layout::compact) {
+  if (layout_ != Layout::pretty) {
     buffer_ += value.dump(-1, ' ', false, Json::error_handler_t::replace);
   } else {
     const std::string text = value.dump(kIndent, ' ', false, Json::error_handler_t::replace);
@@ -68,6 +68,10 @@ void JsonWriter::append_value(const Json& value) {
       if (c == '\n') buffer_.append(indent, ' ');
     }
   }
+}
+
+void JsonWriter::end_entry() {
+  if (layout_ == Layout::lines && levels_.empty()) buffer_ += '\n';
   flush_when_full();
 }
 
@@ -105,17 +109,19 @@ void JsonWriter::close() {
     buffer_.append(kIndent * levels_.size(), ' ');
   }
   buffer_ += level.array ? ']' : '}';
-  flush_when_full();
+  end_entry();
 }
 
 void JsonWriter::member(std::string_view key, const Json& value) {
   start_member(key);
   append_value(value);
+  end_entry();
 }
 
 void JsonWriter::element(const Json& value) {
   start_entry();
   append_value(value);
+  end_entry();
 }
 
 void JsonWriter::text_member(std::string_view key, std::string_view text) {
@@ -139,13 +145,13 @@ void JsonWriter::signed_member(std::string_view key, std::int64_t number) {
 void JsonWriter::text(std::string_view text) {
   start_entry();
   append_text(text);
-  flush_when_full();
+  end_entry();
 }
 
 void JsonWriter::number(std::int64_t number) {
   start_entry();
   append_number(buffer_, number);
-  flush_when_full();
+  end_entry();
 }
 
 void JsonWriter::raw_member(std::string_view key, std::string_view json) {
@@ -157,7 +163,7 @@ void JsonWriter::raw_member(std::string_view key, std::string_view json) {
 void JsonWriter::raw(std::string_view json) {
   start_entry();
   buffer_ += json;
-  flush_when_full();
+  end_entry();
 }
 
 void JsonWriter::flush_when_full() {

@@ -19,14 +19,16 @@ namespace marlox {
 //
 // `pretty` lays the document out with two spaces per level and ends it with a line break,
 // as the reports are written; `compact` writes it on one line without spaces, as the page
-// data of the HTML report and the messages of the editor server are.
+// data of the HTML report and the messages of the editor server are; `lines` writes a
+// sequence of compact documents, each ending with a line break (JSON Lines): every value
+// opened or written outside a container is one line.
 //
 // Output goes to the sink in blocks, each ending between two values (never inside a text);
 // the first write error stops all further output and is kept for `finish`.
 class JsonWriter {
  public:
   using Json = nlohmann::ordered_json;
-  enum class Layout { pretty, compact };
+  enum class Layout { pretty, compact, lines };
 
   JsonWriter(Layout layout, TextSink& sink) : layout_(layout), sink_(sink) {}
   JsonWriter(const JsonWriter&) = delete;
@@ -50,8 +52,8 @@ class JsonWriter {
   void raw_member(std::string_view key, std::string_view json);
   void raw(std::string_view json);
 
-  // Closes what is still open, ends a pretty document with a line break, writes what is
-  // left and answers the first write error, if any.
+  // Closes what is still open (ending its line with `lines`), ends a pretty document with
+  // a line break, writes what is left and answers the first write error, if any.
   std::error_code finish();
 
  private:
@@ -61,6 +63,7 @@ class JsonWriter {
   };
 
   void start_entry();  // the separator and indent before a member or element
+  void end_entry();    // after a value: the line break that ends a line, output if a block is full
   void start_member(std::string_view key);
   void append_value(const Json& value);
   void append_text(std::string_view text);

@@ -128,6 +128,28 @@ TEST(JsonWriter, FinishClosesWhatIsOpen) {
   EXPECT_EQ(sink.text(), "{\n  \"runs\": [\n    {\n      \"a\": 1\n    }\n  ]\n}\n");
 }
 
+// Each value outside a container is one compact line, whether given whole or in pieces;
+// what finish closes ends its line too.
+TEST(JsonWriter, LinesAreCompactDocumentsEachEndingItsLine) {
+  const Json first = Json::parse(R"({"message": "a\nb", "range": {"start": {"line": 3}}})");
+  StringSink sink;
+  JsonWriter out(Layout::lines, sink);
+  out.element(first);
+  out.open_object();
+  out.text_member("path", std::string("bad \xff byte"));
+  out.open_array("list");
+  out.number(1);
+  out.close();
+  out.close();
+  out.text("plain");
+  out.open_object();
+  out.number_member("open", 1);
+  EXPECT_FALSE(out.finish());
+  EXPECT_EQ(sink.text(), whole(first, Layout::compact) + "\n" +
+                             "{\"path\":\"bad \xef\xbf\xbd byte\",\"list\":[1]}\n"
+                             "\"plain\"\n{\"open\":1}\n");
+}
+
 TEST(JsonWriter, TheFirstWriteErrorIsKeptAndNothingMoreIsWritten) {
   testing::FailingSink sink;
   JsonWriter out(Layout::pretty, sink);

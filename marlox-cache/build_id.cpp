@@ -8,6 +8,7 @@
 
 #include "marlox-base/files.h"
 #include "marlox-base/hash.h"
+#include "marlox-base/text.h"
 
 namespace marlox::cache {
 
@@ -51,16 +52,6 @@ int read_executable_notes(dl_phdr_info* info, std::size_t, void* data) {
     found = build_id_note(notes, segment.p_memsz);
   }
   return 1;
-}
-
-std::string hex(std::string_view bytes) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char byte : bytes) {
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0xf];
-  }
-  return out;
 }
 
 std::optional<std::string> executable_hash() {

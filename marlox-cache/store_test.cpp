@@ -159,6 +159,7 @@ TEST(Store, AnEntryThatCannotBeReadBackIsAMissWithOneWarning) {
 // database is made anew, and what the run writes afterwards is kept.
 TEST(Store, ADamagedOrForeignDatabaseIsToldOnceAndMadeAnew) {
   std::vector<Key> keys;
+  keys.reserve(200);
   for (int i = 0; i < 200; ++i) keys.push_back(hash128({std::to_string(i)}));
   const std::pair<std::string, std::function<void(const fs::path&)>> cases[] = {
       {"foreign text", [](const fs::path& file) { write_all_to(file, "not a database\n"); }},
@@ -211,7 +212,7 @@ TEST(Store, AFailedWriteIsToldOnceAtTheEnd) {
 TEST(Store, ASweepDropsUnusedEntriesAndTheLeastRecentlyUsedOverTheLimit) {
   Scratch scratch;
   const std::string kilobyte(1024, 'x');
-  Limits limits{.size = 10 * 1024, .unused_for = std::chrono::hours(24 * 30)};
+  Limits limits{.size = std::uint64_t{10} * 1024, .unused_for = std::chrono::hours(24 * 30)};
   std::vector<Key> keys;
   {
     auto store = open_store(scratch.root);  // of the default limits, far above these
@@ -268,6 +269,7 @@ TEST(Store, ASweepIsDueOnceADayAndAUseRenewsAnEntry) {
 TEST(Store, RunsWritingAndReadingAtOnceNeverSeeAPartialEntry) {
   Scratch scratch;
   std::vector<Key> keys;
+  keys.reserve(64);
   for (int i = 0; i < 64; ++i) keys.push_back(hash128({std::to_string(i)}));
   const auto payload = [](int i) {
     return std::string(1000 + i * 97, static_cast<char>('a' + i % 26));
@@ -276,6 +278,7 @@ TEST(Store, RunsWritingAndReadingAtOnceNeverSeeAPartialEntry) {
   std::vector<int> wrong(4, 0);
   {
     std::vector<std::jthread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
         auto store = open_store(scratch.root);  // each thread as a run of its own
@@ -320,8 +323,9 @@ TEST(Store, RunsOpeningANewCacheWhileAnotherWritesAllUseIt) {
     Scratch scratch;
     std::vector<std::vector<std::string>> told(kRuns);
     {
-      std::jthread writer([&](std::stop_token stop) { keep_writing(scratch.root, stop); });
+      std::jthread writer([&](const std::stop_token& stop) { keep_writing(scratch.root, stop); });
       std::vector<std::jthread> runs;
+      runs.reserve(kRuns);
       for (int run = 0; run < kRuns; ++run) {
         runs.emplace_back([&, run] { told[run] = use_cache(scratch.root, run); });
       }

@@ -113,6 +113,7 @@ TEST(Collect, ContainerPathsAndDisambiguationPerContainer) {
   const auto tree = go::testing::parse(source, compiled);
   const auto units = analyze(tree.get(), source, compiled, false);
   std::vector<std::string> names;
+  names.reserve(units.size());
   for (const Unit& unit : units) names.push_back(qualified_name(unit));
   EXPECT_EQ(names,
             (std::vector<std::string>{"Outer::Inner::<anonymous>", "Outer::Inner::<anonymous>~2",

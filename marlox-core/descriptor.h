@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "marlox-core/spec.h"
 
@@ -24,42 +25,46 @@ class LanguageDescriptor {
   virtual std::optional<Extraction> extract(std::string_view text) const;
   virtual bool is_generated(std::string_view text) const;
   virtual ExtensionList unscored() const;  // file-name suffixes, with their dots
+  // The language ids that editors give the documents this descriptor reads (the Language
+  // Server Protocol's, such as "typescriptreact"), for a document whose name has no
+  // extension.
+  virtual NameList editor_languages() const = 0;
+  // What opens the line comment that carries a suppression marker, such as "//".
+  virtual std::string_view comment_opener() const = 0;
 };
 
-// A language that differs from the others only in data: its name for diagnostics, its spec,
-// extensions and compiled language (one per grammar variant), and where it has them, its
-// generated-file test and the suffixes it recognises but does not score.
+// Everything a language that differs from the others only in data declares: its name for
+// diagnostics, its spec, extensions and compiled language (one per grammar variant), its
+// editor language ids and comment opener, and where it has them, its generated-file test
+// and the suffixes it recognises but does not score.
+struct LanguageFacts {
+  std::string_view debug_name;
+  const LanguageSpec& spec;
+  ExtensionList extensions;
+  const CompiledLanguage& (*compiled)();
+  NameList editor_languages;
+  std::string_view comment_opener;
+  bool (*generated)(std::string_view text) = nullptr;
+  ExtensionList unscored = {};
+};
+
 class DataDescriptor final : public LanguageDescriptor {
  public:
-  using Compile = const CompiledLanguage& (*)();
-  using Generated = bool (*)(std::string_view text);
+  constexpr explicit DataDescriptor(const LanguageFacts& facts) : facts_(facts) {}
 
-  constexpr DataDescriptor(std::string_view debug_name, const LanguageSpec& spec,
-                           ExtensionList extensions, Compile compiled,
-                           Generated generated = nullptr, ExtensionList unscored = {})
-      : debug_name_(debug_name),
-        spec_(spec),
-        extensions_(extensions),
-        compiled_(compiled),
-        generated_(generated),
-        unscored_(unscored) {}
-
-  std::string_view debug_name() const override { return debug_name_; }
-  const LanguageSpec& spec() const override { return spec_; }
-  ExtensionList extensions() const override { return extensions_; }
-  const CompiledLanguage& compiled() const override { return compiled_(); }
+  std::string_view debug_name() const override { return facts_.debug_name; }
+  const LanguageSpec& spec() const override { return facts_.spec; }
+  ExtensionList extensions() const override { return facts_.extensions; }
+  const CompiledLanguage& compiled() const override { return facts_.compiled(); }
   bool is_generated(std::string_view text) const override {
-    return generated_ != nullptr && generated_(text);
+    return facts_.generated != nullptr && facts_.generated(text);
   }
-  ExtensionList unscored() const override { return unscored_; }
+  ExtensionList unscored() const override { return facts_.unscored; }
+  NameList editor_languages() const override { return facts_.editor_languages; }
+  std::string_view comment_opener() const override { return facts_.comment_opener; }
 
  private:
-  std::string_view debug_name_;
-  const LanguageSpec& spec_;
-  ExtensionList extensions_;
-  Compile compiled_;
-  Generated generated_;
-  ExtensionList unscored_;
+  LanguageFacts facts_;
 };
 
 // Compiles `spec` against `language` and returns the result, or stops the program with
@@ -68,5 +73,11 @@ class DataDescriptor final : public LanguageDescriptor {
 // compilation thread-safe and once-only.
 CompiledLanguage compile_or_stop(const LanguageSpec& spec, const TSLanguage* language,
                                  std::string_view stop_message);
+
+// The symbols of the named node kinds `kinds` in `language`, in order, or a stop of the
+// program as in `compile_or_stop` when the grammar lacks one: for the kinds that a language
+// compares nodes of a grammar other than its own with.
+std::vector<TSSymbol> kinds_or_stop(NameList kinds, const TSLanguage* language,
+                                    std::string_view stop_message);
 
 }  // namespace marlox

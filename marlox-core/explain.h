@@ -16,7 +16,7 @@ enum class IncrementKind : std::uint8_t {
   Switch,
   Catch,
   Ternary,
-  Control,  // a branching structure whose grammar kind the explanation table does not know
+  Control,  // a branching structure that its language's `explained_controls` leaves out
   LogicalSequence,
   JumpToLabel,
   Goto,
@@ -38,9 +38,5 @@ struct Increment {
 // "if", "else_if", "else", "loop", "switch", "catch", "ternary", "control",
 // "logical_sequence", "jump_to_label", "goto", "recursion".
 std::string_view increment_kind_name(IncrementKind kind);
-
-// The kind of increment that a branching structure of grammar kind `node_kind` causes:
-// a loop, a switch, a catch or a ternary; any kind not in the table is `Control`.
-IncrementKind control_kind(std::string_view node_kind);
 
 }  // namespace marlox

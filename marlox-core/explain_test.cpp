@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "marlox-core/collect.h"
+#include "marlox-core/minimal_hooks_testing.h"
 #include "marlox-lang-go/go_testing.h"
+
+extern "C" const TSLanguage* tree_sitter_go(void);
 
 namespace marlox {
 namespace {
@@ -174,34 +180,21 @@ TEST(Explain, NothingIsRecordedWithoutBeingAsked) {
   }
 }
 
-TEST(Explain, ControlKindsOfEveryGrammar) {
-  const struct {
-    std::string_view node_kind;
-    std::string_view name;
-  } kinds[] = {
-      {"for_statement", "loop"},
-      {"enhanced_for_statement", "loop"},
-      {"foreach_statement", "loop"},
-      {"for_in_statement", "loop"},
-      {"while_statement", "loop"},
-      {"do_statement", "loop"},
-      {"expression_switch_statement", "switch"},
-      {"type_switch_statement", "switch"},
-      {"select_statement", "switch"},
-      {"switch_statement", "switch"},
-      {"switch_expression", "switch"},
-      {"match_statement", "switch"},
-      {"match_expression", "switch"},
-      {"catch_clause", "catch"},
-      {"except_clause", "catch"},
-      {"ternary_expression", "ternary"},
-      {"conditional_expression", "ternary"},
-      {"if_statement", "control"},
-      {"", "control"},
-      {"zzz", "control"},
-  };
-  for (const auto& kind : kinds) {
-    EXPECT_EQ(increment_kind_name(control_kind(kind.node_kind)), kind.name) << kind.node_kind;
+// A control is named by its language's table; one the table leaves out is a "control".
+TEST(Explain, ControlsAreNamedByTheirLanguagesTable) {
+  static constexpr std::array<ExplainedControl, 1> kLoops = {
+      {{"for_statement", IncrementKind::Loop}}};
+  LanguageSpec spec = testing::minimal_spec();
+  const std::string source = "package p\nfunc f() {\n\tfor {\n\t}\n}\n";
+  const auto tree = go::testing::parse(source);
+  for (const auto& [table, name] : {std::pair{std::span<const ExplainedControl>{}, "control"},
+                                    std::pair{std::span<const ExplainedControl>{kLoops}, "loop"}}) {
+    spec.explained_controls = table;
+    auto result = compile(spec, tree_sitter_go());
+    const CompiledLanguage& compiled = std::get<CompiledLanguage>(result);
+    const std::vector<Unit> units = analyze(tree.get(), source, compiled, false, true);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(listed(units[0]), (std::vector<Expected>{{3, 2, 1, 0, name}})) << name;
   }
 }
 

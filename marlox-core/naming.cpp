@@ -36,4 +36,20 @@ std::string strip_quotes(std::string_view text) {
   return std::string(trimmed);
 }
 
+std::optional<std::string> callee_text(TSNode call, TSNode arguments, std::string_view source,
+                                       std::string_view refused) {
+  const std::uint32_t start = ts_node_start_byte(call);
+  const std::uint32_t end = ts_node_start_byte(arguments);
+  if (start > end || end > source.size()) return std::nullopt;
+  const std::string_view text = source.substr(start, end - start);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::string callee = compact(text);
+  if (callee.empty() || callee.find_first_of(refused) != std::string::npos) return std::nullopt;
+  return callee;
+}
+
+std::string positional_name(std::string_view callee, std::uint32_t position) {
+  return std::string(callee) + "#" + std::to_string(position);
+}
+
 }  // namespace marlox

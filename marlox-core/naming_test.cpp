@@ -19,7 +19,7 @@ TEST(Naming, StripQuotesRemovesOneMatchingPair) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {" \"OnSave\" ", "OnSave"},
       {"'x'", "x"},
-      {"\"\"a\"\"", "\"a\""},
+      {R"(""a"")", R"("a")"},
       {"\"", "\""},
       {"'x\"", "'x\""},
       {"plain", "plain"},

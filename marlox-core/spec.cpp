@@ -100,6 +100,16 @@ class Compiler {
     return ids;
   }
 
+  std::vector<IncrementKind> control_increments() {
+    std::vector<IncrementKind> increments(symbol_count_, IncrementKind::Control);
+    for (const ExplainedControl& control : spec_.explained_controls) {
+      if (const std::optional<TSSymbol> symbol = find_kind(control.kind)) {
+        increments[*symbol] = control.increment;
+      }
+    }
+    return increments;
+  }
+
   std::vector<KindInfo> take_kinds() { return std::move(kinds_); }
 
   SpecErrors& errors() {
@@ -155,6 +165,7 @@ CompiledLanguage& CompiledLanguage::operator=(CompiledLanguage&& other) noexcept
   hook_kinds = std::move(other.hook_kinds);
   hook_fields = std::move(other.hook_fields);
   gap_kinds = std::move(other.gap_kinds);
+  control_increments = std::move(other.control_increments);
   return *this;
 }
 
@@ -197,6 +208,7 @@ std::variant<CompiledLanguage, SpecErrors> compile(const LanguageSpec& spec,
   compiled.hook_kinds = compiler.hook_kinds(hook_names);
   compiled.hook_fields = compiler.hook_fields(hook_names);
   compiled.gap_kinds = compiler.gap_kinds();
+  compiled.control_increments = compiler.control_increments();
 
   if (compiler.failed()) {
     ts_language_delete(language);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "marlox-base/function_ref.h"
+#include "marlox-core/explain.h"
 #include "marlox-core/language.h"
 
 namespace marlox {
@@ -77,6 +78,13 @@ struct RepairGap {
   std::string_view silent_hint = {};
 };
 
+// What an explanation calls the increment of one control kind: a loop, a switch, a catch or
+// a ternary.
+struct ExplainedControl {
+  std::string_view kind;
+  IncrementKind increment;
+};
+
 // A language's static, declarative table of node kinds and field names. One constant
 // per language; compiled against the linked grammar on first use.
 struct LanguageSpec {
@@ -109,6 +117,9 @@ struct LanguageSpec {
   const Hooks& hooks;
   NameList optional_kinds;
   std::span<const RepairGap> gaps = {};  // read by `parse_repaired` (marlox-core/repair.h)
+  // How explanations name the increments of the kinds in `controls`; one left out is a
+  // "control".
+  std::span<const ExplainedControl> explained_controls = {};
 };
 
 // A spec resolved against a grammar: classifying a node is one array read.
@@ -129,6 +140,7 @@ struct CompiledLanguage {
   std::vector<TSSymbol> hook_kinds;    // the hooks' kinds, then tokens, in declared order
   std::vector<TSFieldId> hook_fields;  // the hooks' fields in declared order
   std::vector<TSSymbol> gap_kinds;     // the kind of each of `spec->gaps`
+  std::vector<IncrementKind> control_increments;  // by symbol id, from `explained_controls`
 
   CompiledLanguage() = default;
   CompiledLanguage(const CompiledLanguage&) = delete;
@@ -144,6 +156,12 @@ struct CompiledLanguage {
   KindInfo kind(TSNode node) const { return kind(ts_node_symbol(node)); }
   bool in_table(TSNode node) const { return ts_node_symbol(node) < kinds.size(); }
   bool is_header_field(TSFieldId id) const { return id != 0 && id < header.size() && header[id]; }
+  // What explanations call the increment of a Control node: `Control` where the spec's
+  // `explained_controls` is silent.
+  IncrementKind control_increment(TSNode node) const {
+    const TSSymbol symbol = ts_node_symbol(node);
+    return symbol < control_increments.size() ? control_increments[symbol] : IncrementKind::Control;
+  }
 
   // Whether `node` is of the declared kind or token; false for a null node.
   bool is(TSNode node, HookKind kind) const {

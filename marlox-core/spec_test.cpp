@@ -65,6 +65,8 @@ TEST(Compile, ReportsEveryProblemInOneText) {
                                                                    "binary_expression"};
   static constexpr std::array<std::string_view, 1> kBinary = {"binary_expression"};
   static constexpr std::array<std::string_view, 2> kHeader = {"nope", "condition"};
+  static constexpr std::array<ExplainedControl, 1> kNoLoop = {
+      {{"loop_statement", IncrementKind::Loop}}};
 
   struct Case {
     const char* title;
@@ -101,6 +103,8 @@ TEST(Compile, ReportsEveryProblemInOneText) {
        "field names absent from the grammar: [\"nope\", \"oper\"]. "},
       {"unknown else body field", with([](LanguageSpec& s) { s.else_body_field = "else"; }),
        "field names absent from the grammar: [\"else\"]. "},
+      {"unknown explained control", with([](LanguageSpec& s) { s.explained_controls = kNoLoop; }),
+       "node kinds absent from the grammar: [\"loop_statement\"]. "},
       {"all three sentences", with([](LanguageSpec& s) {
          s.units = kUnknownKinds;
          s.body_field = "bdy";
@@ -138,6 +142,8 @@ class BareDescriptor final : public LanguageDescriptor {
   const LanguageSpec& spec() const override { return go::SPEC; }
   ExtensionList extensions() const override { return {}; }
   const CompiledLanguage& compiled() const override { return go::GO.compiled(); }
+  NameList editor_languages() const override { return {}; }
+  std::string_view comment_opener() const override { return "//"; }
 };
 
 TEST(Descriptor, Defaults) {
@@ -154,6 +160,16 @@ TEST(DescriptorDeathTest, MismatchedSpecStopsTheProgram) {
   EXPECT_DEATH(compile_or_stop(spec, tree_sitter_go(), "Go spec does not match the linked grammar"),
                "^Go spec does not match the linked grammar: node kinds absent from the grammar: "
                "\\[\"no_such_kind\"\\]\\. \n$");
+}
+
+TEST(DescriptorDeathTest, KindsOfAnotherGrammarAreResolvedOrStopTheProgram) {
+  static constexpr std::array<std::string_view, 2> kKinds = {"comment", "if_statement"};
+  EXPECT_EQ(kinds_or_stop(kKinds, tree_sitter_go(), "unused"),
+            (std::vector<TSSymbol>{symbol("comment"), symbol("if_statement")}));
+  static constexpr std::array<std::string_view, 4> kMissing = {"comment", "zz", "if", "zz"};
+  EXPECT_DEATH(kinds_or_stop(kMissing, tree_sitter_go(), "Go kinds do not match"),
+               "^Go kinds do not match: node kinds absent from the grammar: "
+               "\\[\"if\", \"zz\"\\]\\. \n$");
 }
 
 TEST(Hooks, DefaultsOfALanguageThatOverridesOnlyTheRequired) {

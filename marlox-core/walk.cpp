@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <ranges>
 #include <vector>
 
 #include "marlox-core/cursor_pool.h"
@@ -29,7 +30,7 @@ TSNode branch_keyword(TSNode branch, TSNode chain) {
                                          const TSNode* chain) {
   const TSNode place = chain ? branch_keyword(at, *chain) : at;
   const TSPoint start = ts_node_start_point(place);
-  if (kind == IncrementKind::Control) kind = control_kind(ts_node_type(at));
+  if (kind == IncrementKind::Control) kind = context.compiled.control_increment(at);
   context.increments->push_back(
       Increment{start.row + 1, start.column + 1, amount, nesting, kind, std::string(detail)});
 }
@@ -231,14 +232,14 @@ std::optional<TSNode> recursive_callee(TSNode call, const WalkContext& context) 
   const DepthStep step(context.depth);
   if (!step.entered()) return;
   walk(operand.last, nesting, context, score);
-  for (auto link = links.rbegin(); link != links.rend(); ++link) {
-    if (context.compiled.kind(link->node).role == Role::Call) {
-      score_recursion(link->node, context, score);
+  for (const Link& link : std::ranges::reverse_view(links)) {
+    if (context.compiled.kind(link.node).role == Role::Call) {
+      score_recursion(link.node, context, score);
     }
-    const std::uint32_t count = ts_node_named_child_count(link->node);
+    const std::uint32_t count = ts_node_named_child_count(link.node);
     for (std::uint32_t i = 0; i < count; ++i) {
-      const TSNode child = ts_node_named_child(link->node, i);
-      if (!ts_node_eq(child, link->inner)) walk(child, nesting, context, score);
+      const TSNode child = ts_node_named_child(link.node, i);
+      if (!ts_node_eq(child, link.inner)) walk(child, nesting, context, score);
     }
   }
 }

@@ -1,6 +1,7 @@
 // Writes the manual page and the shell completions of marlox-lint, generated from the
 // option table its command line is parsed with, into one directory:
-//   marlox-docs DIRECTORY VERSION DATE
+//   marlox-docs DIRECTORY VERSION DATE LANGUAGES
+// LANGUAGES is how the manual names the languages of the build, such as "Go and Vue".
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -28,14 +29,14 @@ bool write_file(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: marlox-docs DIRECTORY VERSION DATE\n";
+  if (argc != 5) {
+    std::cerr << "usage: marlox-docs DIRECTORY VERSION DATE LANGUAGES\n";
     return 2;
   }
   const std::filesystem::path directory = argv[1];
   std::unique_ptr<CLI::App> app = marlox::command_line_app(marlox::language_ids());
   const marlox::CommandTable table = marlox::option_table(*app);
-  const marlox::ManualInfo info{argv[2], argv[3]};
+  const marlox::ManualInfo info{argv[2], argv[3], argv[4]};
   bool written = write_file(directory / "marlox-lint.1", marlox::manual_page(table, info)) &&
                  write_file(directory / "marlox-lint.bash", marlox::bash_completion(table)) &&
                  write_file(directory / "_marlox-lint", marlox::zsh_completion(table)) &&

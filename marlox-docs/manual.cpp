@@ -91,13 +91,16 @@ std::string synopsis(const CommandTable& table) {
   return out + "\n";
 }
 
-constexpr std::string_view kDescription = R"(.SH DESCRIPTION
-.B marlox-lint
-scores every function, method and function literal of Go, Java, PHP, Python,
-TypeScript, TSX, JavaScript and Vue files by how hard its control flow is to
-follow, and reports the units whose score is over a threshold (15 unless
-configured).
-Directories are scanned recursively; hidden entries and files ignored by
+std::string description(std::string_view languages) {
+  return ".SH DESCRIPTION\n.B marlox-lint\n" +
+         wrapped(roff_text("scores every function, method and function literal of " +
+                           std::string(languages) +
+                           " files by how hard its control flow is to follow, and reports the "
+                           "units whose score is over a threshold (15 unless configured)."));
+}
+
+constexpr std::string_view kScanning =
+    R"(Directories are scanned recursively; hidden entries and files ignored by
 .I .gitignore
 or
 .I .ignore
@@ -185,7 +188,8 @@ std::string manual_page(const CommandTable& table, const ManualInfo& info) {
     summary[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(summary[0])));
   out += ".SH NAME\n" + wrapped(roff_text(table.name) + " \\- " + roff_text(summary));
   out += synopsis(table);
-  out += kDescription;
+  out += description(info.languages);
+  out += kScanning;
   out += ".SH OPTIONS\n";
   for (const OptionEntry& option : table.options) out += option_paragraph(option);
   out += kRest;

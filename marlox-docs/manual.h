@@ -9,8 +9,9 @@ namespace marlox {
 
 // What the manual page says besides the options.
 struct ManualInfo {
-  std::string version;  // "0.5.0"
-  std::string date;     // "2026-12-13"
+  std::string version;    // "0.5.0"
+  std::string date;       // "2026-12-13"
+  std::string languages;  // "Go, Java, PHP, Python, TypeScript, TSX, JavaScript and Vue"
 };
 
 // The text to print in roff: backslashes, leading dots and quotes escaped, dashes made

@@ -23,7 +23,8 @@ TEST(ManualPage, LongDescriptionsAreWrappedWithoutMakingRequests) {
   OptionEntry option;
   option.long_names = {"long"};
   option.description = std::string(78, 'a') + " .b " + std::string(90, 'c');
-  std::string page = manual_page(CommandTable{"tool", "A tool", {option}}, {"1", "2026-01-02"});
+  std::string page =
+      manual_page(CommandTable{"tool", "A tool", {option}}, {"1", "2026-01-02", "Go and Vue"});
   std::string expected = ".TP\n\\fB\\-\\-long\\fR\n" + std::string(78, 'a') + "\n\\&.b\n" +
                          std::string(90, 'c') + ".\n";
   EXPECT_NE(page.find(expected), std::string::npos) << page;
@@ -49,7 +50,7 @@ TEST(ManualPage, OptionsWithValuesDefaultsAndRepeats) {
   paths.description = "Files";
   table.options = {format, jobs, paths};
 
-  std::string page = manual_page(table, {"1.2.3", "2026-01-02"});
+  std::string page = manual_page(table, {"1.2.3", "2026-01-02", "Go and Vue"});
   EXPECT_NE(page.find(".TH TOOL 1 2026-01-02 \"tool 1.2.3\" \"User Commands\"\n"),
             std::string::npos);
   EXPECT_NE(page.find(".SH NAME\ntool \\- a tool\n"), std::string::npos);
@@ -63,6 +64,10 @@ TEST(ManualPage, OptionsWithValuesDefaultsAndRepeats) {
             std::string::npos)
       << page;
   EXPECT_NE(page.find(".TP\n\\fIPATHS\\fR ...\nFiles.\n"), std::string::npos) << page;
+  EXPECT_NE(page.find(".B marlox-lint\nscores every function, method and function literal of Go "
+                      "and Vue files by how\nhard its"),
+            std::string::npos)
+      << page;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "marlox-engine/registry.h"
 #include "marlox-lint/args.h"
+#include "marlox-report/report.h"
 
 namespace marlox {
 namespace {
@@ -36,8 +37,9 @@ TEST_F(LinterTable, ListedValuesComeFromTheValidator) {
   const OptionEntry* format = find_long(table, "format");
   ASSERT_NE(format, nullptr);
   EXPECT_EQ(format->value_name, "FORMAT");
-  EXPECT_EQ(format->values, (std::vector<std::string>{"text", "json", "github", "sarif", "html",
-                                                      "markdown", "checkstyle", "junit", "azure"}));
+  std::vector<std::string> formats;
+  for (const ReportFormat* each : report_formats()) formats.emplace_back(each->name());
+  EXPECT_EQ(format->values, formats);
   EXPECT_EQ(format->default_value, "text");
   EXPECT_EQ(value_kind(*format), ValueKind::listed);
 }

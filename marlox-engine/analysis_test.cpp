@@ -57,6 +57,8 @@ class RegionsOfGo final : public LanguageDescriptor {
   const LanguageSpec& spec() const override { return go::SPEC; }
   ExtensionList extensions() const override { return {}; }
   const CompiledLanguage& compiled() const override { return go::GO.compiled(); }
+  NameList editor_languages() const override { return {}; }
+  std::string_view comment_opener() const override { return "//"; }
 
   std::optional<Extraction> extract(std::string_view text) const override {
     Extraction extraction;

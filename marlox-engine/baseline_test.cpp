@@ -312,6 +312,41 @@ TEST_F(BaselineFile, LoadErrorsNameTheProblemAndItsPlace) {
   for (const Case& c : cases) EXPECT_EQ(load_error(c.text), c.error) << c.text;
 }
 
+// The parser's lexical problems, each worded and placed as the reader always has: a file
+// mended by its message reads the same whichever release reported it.
+TEST_F(BaselineFile, LoadErrorsInTokensKeepTheirWordsAndPlaces) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {"[1, {\"a\": {\"f\x01\": 1}}]",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 14"},
+      {"[1, {\"a\": {\"f\0\": 1}}]"s,
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 14"},
+      {"[1, {}]\0"s, "trailing characters at line 1 column 8"},
+      {"[1, {\"a\\x\": {}}]", "invalid escape at line 1 column 9"},
+      {"[1, {\"\\uDC00\": {}}]", "lone leading surrogate in hex escape at line 1 column 12"},
+      {"[1, {\"\\uD800\\u0041\": {}}]", "lone leading surrogate in hex escape at line 1 column 18"},
+      {"[1, {\"\\uD800x\": {}}]", "unexpected end of hex escape at line 1 column 13"},
+      {"[1, {\"\\uD800", "unexpected end of hex escape at line 1 column 12"},
+      {"[1, {\"a", "EOF while parsing a string at line 1 column 7"},
+      {"[01, {}]", "invalid number at line 1 column 3"},
+      {"[1.x, {}]", "invalid number at line 1 column 4"},
+      {"[-", "EOF while parsing a value at line 1 column 2"},
+      {"{\"x\": 1e400, \"version\": 1, \"entries\": {}}",
+       "number out of range at line 1 column 11"},
+      {"{\"version\": 1, \"entries\": {\"a\": {\"f\": tru}}}",
+       "expected ident at line 1 column 42"},
+      {"{\"version\": 1, \"entries\": {}, 3: 1}", "key must be a string at line 1 column 31"},
+      {"[1, {}, 3]", "trailing characters at line 1 column 9"},
+      {"[1, {}, ]", "trailing comma at line 1 column 9"},
+      {"{\"version\": 1, \"entries\": {}, \"version\": 2}",
+       "duplicate field `version` at line 1 column 39"},
+      {"\xEF\xBB\xBF{\"version\": 1, \"entries\": {}}", "expected value at line 1 column 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(load_error(c.text), c.error) << c.text;
+}
+
 TEST_F(BaselineFile, LoadReadFailures) {
   EXPECT_EQ(problem(Baseline::load(dir_ / "missing.json")).value_or(""),
             "No such file or directory (os error 2)");

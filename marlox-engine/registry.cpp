@@ -10,12 +10,6 @@
 namespace marlox {
 namespace {
 
-// The supported languages in their fixed order (php, typescript, tsx, vue, go, java,
-// python), as the build's list of language modules gives them.
-std::span<const LanguageDescriptor* const> registry() {
-  return generated::kRegisteredDescriptors;
-}
-
 // The last ordinary component of the path: separators and "." are ignored; nothing for
 // an empty path, a root or a path ending in "..".
 std::optional<std::string_view> file_name(const std::filesystem::path& path) {
@@ -46,12 +40,16 @@ bool lists(ExtensionList list, std::string_view item) {
 
 }  // namespace
 
+std::span<const LanguageDescriptor* const> descriptors() {
+  return generated::kRegisteredDescriptors;
+}
+
 const LanguageDescriptor* for_path(const std::filesystem::path& path) {
   const std::optional<std::string_view> name = file_name(path);
   if (!name || !is_valid_utf8(*name)) return nullptr;
   const std::optional<std::string_view> extension = extension_of(*name);
   if (!extension) return nullptr;
-  for (const LanguageDescriptor* descriptor : registry()) {
+  for (const LanguageDescriptor* descriptor : descriptors()) {
     if (!lists(descriptor->extensions(), *extension)) continue;
     for (std::string_view suffix : descriptor->unscored()) {
       if (name->ends_with(suffix)) return nullptr;
@@ -61,9 +59,16 @@ const LanguageDescriptor* for_path(const std::filesystem::path& path) {
   return nullptr;
 }
 
+const LanguageDescriptor* for_editor_language(std::string_view editor_language) {
+  for (const LanguageDescriptor* descriptor : descriptors()) {
+    if (lists(descriptor->editor_languages(), editor_language)) return descriptor;
+  }
+  return nullptr;
+}
+
 std::vector<std::string_view> language_ids() {
   std::vector<std::string_view> ids;
-  for (const LanguageDescriptor* descriptor : registry()) {
+  for (const LanguageDescriptor* descriptor : descriptors()) {
     const std::string_view id = descriptor->spec().name;
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }

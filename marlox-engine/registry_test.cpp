@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include "marlox-lang-go/go.h"
 #include "marlox-lang-java/java.h"
@@ -103,9 +104,63 @@ TEST(Registry, BothTypeScriptDialectsReportOneLanguageId) {
 }
 
 TEST(Registry, LanguageIdsAreDistinctAndInRegistryOrder) {
-  const std::vector<std::string_view> expected = {"php", "typescript", "vue",
-                                                  "go",  "java",       "python"};
-  EXPECT_EQ(language_ids(), expected);
+  const std::vector<std::string_view> ids = language_ids();
+  EXPECT_EQ(std::set<std::string_view>(ids.begin(), ids.end()).size(), ids.size());
+  std::vector<std::string_view> known;
+  std::copy_if(ids.begin(), ids.end(), std::back_inserter(known), [](std::string_view id) {
+    return id == "php" || id == "typescript" || id == "vue" || id == "go" || id == "java" ||
+           id == "python";
+  });
+  EXPECT_EQ(known,
+            (std::vector<std::string_view>{"php", "typescript", "vue", "go", "java", "python"}));
+}
+
+TEST(Registry, ForEditorLanguage) {
+  const std::pair<std::string_view, const LanguageDescriptor*> cases[] = {
+      {"go", &go::GO},
+      {"typescript", &ts::TYPESCRIPT},
+      {"typescriptreact", &ts::TSX},
+      {"javascript", &ts::TSX},
+      {"javascriptreact", &ts::TSX},
+      {"vue", &vue::VUE},
+      {"python", &python::PYTHON},
+      {"java", &java::JAVA},
+      {"php", &php::PHP},
+      {"Python", nullptr},
+      {"tsx", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& [id, expected] : cases) EXPECT_EQ(for_editor_language(id), expected) << id;
+}
+
+// What each language declares about itself, checked over the whole list.
+TEST(Registry, EveryLanguageDeclaresItsEditorLanguagesAndCommentOpener) {
+  for (const LanguageDescriptor* descriptor : descriptors()) {
+    EXPECT_FALSE(descriptor->comment_opener().empty()) << descriptor->debug_name();
+    EXPECT_FALSE(descriptor->editor_languages().empty()) << descriptor->debug_name();
+    for (std::string_view id : descriptor->editor_languages()) {
+      EXPECT_EQ(for_editor_language(id), descriptor) << id << " is claimed twice";
+    }
+  }
+}
+
+// Every control kind has a name in explanations, and every named kind is a control.
+TEST(Registry, EveryLanguageExplainsItsControls) {
+  for (const LanguageDescriptor* descriptor : descriptors()) {
+    const CompiledLanguage& compiled = descriptor->compiled();
+    const auto symbol_of = [&](std::string_view kind) {
+      return ts_language_symbol_for_name(compiled.language, kind.data(),
+                                         static_cast<std::uint32_t>(kind.size()), true);
+    };
+    for (std::string_view kind : compiled.spec->controls) {
+      EXPECT_NE(compiled.control_increments.at(symbol_of(kind)), IncrementKind::Control)
+          << compiled.spec->name << " " << kind;
+    }
+    for (const ExplainedControl& control : compiled.spec->explained_controls) {
+      EXPECT_EQ(compiled.kind(symbol_of(control.kind)).role, Role::Control)
+          << compiled.spec->name << " " << control.kind;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "marlox-base/text.h"
 #include "marlox-engine/walker_ignore.h"
 
 namespace marlox::walker {
@@ -22,12 +23,8 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-std::string_view trim(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return text;
-}
+// The white space git trims around names and values.
+constexpr std::string_view kGitSpace = " \t\r";
 
 // A git configuration value: quotes removed, escapes applied, a comment ends it.
 std::string config_value(std::string_view raw) {
@@ -58,7 +55,7 @@ std::string config_value(std::string_view raw) {
 
 // The first line of a small git file, without surrounding white space.
 std::string first_line(std::string_view text) {
-  return std::string(trim(text.substr(0, text.find('\n'))));
+  return std::string(trim(text.substr(0, text.find('\n')), kGitSpace));
 }
 
 // `path` taken relative to `directory` unless it is absolute.
@@ -93,21 +90,23 @@ std::optional<std::string> excludes_file_setting(std::string_view gitconfig,
   std::string section;
   while (!gitconfig.empty()) {
     const std::size_t end = gitconfig.find('\n');
-    std::string_view line = trim(gitconfig.substr(0, end));
+    std::string_view line = trim(gitconfig.substr(0, end), kGitSpace);
     gitconfig = end == std::string_view::npos ? std::string_view() : gitconfig.substr(end + 1);
     if (line.starts_with('[')) {
       const std::size_t close = line.find(']');
       // A subsection such as [core "x"] is another section than [core].
-      section = close == std::string_view::npos ? "" : lower(trim(line.substr(1, close - 1)));
+      section =
+          close == std::string_view::npos ? "" : lower(trim(line.substr(1, close - 1), kGitSpace));
       continue;
     }
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string key = lower(trim(line.substr(0, equals)));
+    const std::string key = lower(trim(line.substr(0, equals), kGitSpace));
     if (section == "core" && key == "excludesfile") {
-      result = config_value(trim(line.substr(equals + 1)));
+      result = config_value(trim(line.substr(equals + 1), kGitSpace));
     } else if (section == "include" && key == "path" && included) {
-      if (auto setting = included(config_value(trim(line.substr(equals + 1))))) result = setting;
+      if (auto setting = included(config_value(trim(line.substr(equals + 1), kGitSpace))))
+        result = setting;
     }
   }
   return result;

@@ -8,6 +8,7 @@ namespace marlox::go {
 namespace {
 
 constexpr std::array<std::string_view, 1> kExtensions = {"go"};
+constexpr std::array<std::string_view, 1> kEditorLanguages = {"go"};
 
 }  // namespace
 
@@ -17,6 +18,14 @@ const CompiledLanguage& compiled_go() {
   return compiled;
 }
 
-constinit const DataDescriptor GO("Go", SPEC, kExtensions, compiled_go, is_generated);
+constinit const DataDescriptor GO({
+    .debug_name = "Go",
+    .spec = SPEC,
+    .extensions = kExtensions,
+    .compiled = compiled_go,
+    .editor_languages = kEditorLanguages,
+    .comment_opener = "//",
+    .generated = is_generated,
+});
 
 }  // namespace marlox::go

@@ -12,6 +12,13 @@ constexpr std::array<std::string_view, 1> kNesting = {"func_literal"};
 constexpr std::array<std::string_view, 1> kIfs = {"if_statement"};
 constexpr std::array<std::string_view, 4> kControls = {
     "for_statement", "expression_switch_statement", "type_switch_statement", "select_statement"};
+// What explanations call each control kind.
+constexpr std::array<ExplainedControl, 4> kExplainedControls = {{
+    ExplainedControl{"for_statement", IncrementKind::Loop},
+    ExplainedControl{"expression_switch_statement", IncrementKind::Switch},
+    ExplainedControl{"type_switch_statement", IncrementKind::Switch},
+    ExplainedControl{"select_statement", IncrementKind::Switch},
+}};
 constexpr std::array<std::string_view, 2> kJumps = {"break_statement", "continue_statement"};
 constexpr std::array<std::string_view, 1> kGotos = {"goto_statement"};
 constexpr std::array<std::string_view, 1> kLogicals = {"binary_expression"};
@@ -56,6 +63,7 @@ constinit const LanguageSpec SPEC{
     .else_body_field = std::nullopt,
     .hooks = HOOKS,
     .optional_kinds = {},
+    .explained_controls = kExplainedControls,
 };
 
 }  // namespace marlox::go

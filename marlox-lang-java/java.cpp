@@ -8,6 +8,7 @@ namespace marlox::java {
 namespace {
 
 constexpr std::array<std::string_view, 1> kExtensions = {"java"};
+constexpr std::array<std::string_view, 1> kEditorLanguages = {"java"};
 
 }  // namespace
 
@@ -17,6 +18,14 @@ const CompiledLanguage& compiled_java() {
   return compiled;
 }
 
-constinit const DataDescriptor JAVA("Java", SPEC, kExtensions, compiled_java, is_generated);
+constinit const DataDescriptor JAVA({
+    .debug_name = "Java",
+    .spec = SPEC,
+    .extensions = kExtensions,
+    .compiled = compiled_java,
+    .editor_languages = kEditorLanguages,
+    .comment_opener = "//",
+    .generated = is_generated,
+});
 
 }  // namespace marlox::java

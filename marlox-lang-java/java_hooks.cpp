@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "marlox-base/utf8.h"
 #include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
 #include "marlox-core/node_query.h"
@@ -223,14 +222,7 @@ std::optional<std::string> callee_text(TSNode call, TSNode arguments, std::strin
     return "new " + *text;
   }
   if (!is(call, Kind("method_invocation"))) return std::nullopt;
-  const std::uint32_t start = ts_node_start_byte(call);
-  const std::uint32_t end = ts_node_start_byte(arguments);
-  if (start > end || end > source.size()) return std::nullopt;
-  const std::string_view text = source.substr(start, end - start);
-  if (!is_valid_utf8(text)) return std::nullopt;
-  std::string callee = compact(text);
-  if (callee.find_first_of("({") != std::string::npos) return std::nullopt;
-  return callee;
+  return marlox::callee_text(call, arguments, source, "({");
 }
 
 std::optional<std::string> positional_name_from(const Ancestors& ancestors, TSNode node,
@@ -242,7 +234,7 @@ std::optional<std::string> positional_name_from(const Ancestors& ancestors, TSNo
   const std::optional<std::string> callee = callee_text(*call, *arguments, source);
   const std::optional<std::uint32_t> position = named_position(*arguments, node);
   if (!callee || !position) return std::nullopt;
-  return *callee + "#" + std::to_string(*position);
+  return marlox::positional_name(*callee, *position);
 }
 
 // Walks up to the node a marker comment of the unit must stand next to.

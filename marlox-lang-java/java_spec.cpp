@@ -19,6 +19,16 @@ constexpr std::array<std::string_view, 1> kIfs = {"if_statement"};
 constexpr std::array<std::string_view, 7> kControls = {
     "ternary_expression", "switch_expression", "for_statement", "enhanced_for_statement",
     "while_statement",    "do_statement",      "catch_clause"};
+// What explanations call each control kind.
+constexpr std::array<ExplainedControl, 7> kExplainedControls = {{
+    ExplainedControl{"ternary_expression", IncrementKind::Ternary},
+    ExplainedControl{"switch_expression", IncrementKind::Switch},
+    ExplainedControl{"for_statement", IncrementKind::Loop},
+    ExplainedControl{"enhanced_for_statement", IncrementKind::Loop},
+    ExplainedControl{"while_statement", IncrementKind::Loop},
+    ExplainedControl{"do_statement", IncrementKind::Loop},
+    ExplainedControl{"catch_clause", IncrementKind::Catch},
+}};
 constexpr std::array<std::string_view, 2> kJumps = {"break_statement", "continue_statement"};
 constexpr std::array<std::string_view, 1> kLogicals = {"binary_expression"};
 constexpr std::array<std::string_view, 1> kGrouping = {"parenthesized_expression"};
@@ -61,6 +71,7 @@ constinit const LanguageSpec SPEC{
     .else_body_field = std::nullopt,
     .hooks = HOOKS,
     .optional_kinds = {},
+    .explained_controls = kExplainedControls,
 };
 
 }  // namespace marlox::java

@@ -8,6 +8,7 @@ namespace marlox::php {
 namespace {
 
 constexpr std::array<std::string_view, 2> kExtensions = {"php", "phtml"};
+constexpr std::array<std::string_view, 1> kEditorLanguages = {"php"};
 
 }  // namespace
 
@@ -17,6 +18,14 @@ const CompiledLanguage& compiled_php() {
   return compiled;
 }
 
-constinit const DataDescriptor PHP("Php", SPEC, kExtensions, compiled_php);
+// PHP also reads `#` comments; `//` is the common form.
+constinit const DataDescriptor PHP({
+    .debug_name = "Php",
+    .spec = SPEC,
+    .extensions = kExtensions,
+    .compiled = compiled_php,
+    .editor_languages = kEditorLanguages,
+    .comment_opener = "//",
+});
 
 }  // namespace marlox::php

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "marlox-base/utf8.h"
 #include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
 #include "marlox-core/node_query.h"
@@ -138,16 +137,10 @@ std::optional<std::string> positional_name(const Ancestors& ancestors, TSNode un
   const std::optional<TSNode> call = ancestors.parent_of(*arguments);
   if (!call || !is_call(*call)) return std::nullopt;
 
-  const std::uint32_t start = ts_node_start_byte(*call);
-  const std::uint32_t end = ts_node_start_byte(*arguments);
-  if (end < start || end > source.size()) return std::nullopt;
-  const std::string_view callee = source.substr(start, end - start);
-  if (!is_valid_utf8(callee)) return std::nullopt;
-  const std::string text = compact(callee);
-  if (text.empty() || text.find_first_of("({") != std::string::npos) return std::nullopt;
+  const std::optional<std::string> callee = callee_text(*call, *arguments, source, "({");
   const std::optional<std::uint32_t> position = named_position(*arguments, *argument);
-  if (!position) return std::nullopt;
-  return text + "#" + std::to_string(*position);
+  if (!callee || !position) return std::nullopt;
+  return marlox::positional_name(*callee, *position);
 }
 
 // Walks up to the node a marker comment of the unit must stand next to.

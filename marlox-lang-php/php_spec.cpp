@@ -17,6 +17,17 @@ constexpr std::array<std::string_view, 1> kElses = {"else_clause"};
 constexpr std::array<std::string_view, 8> kControls = {
     "conditional_expression", "switch_statement", "match_expression", "for_statement",
     "foreach_statement",      "while_statement",  "do_statement",     "catch_clause"};
+// What explanations call each control kind.
+constexpr std::array<ExplainedControl, 8> kExplainedControls = {{
+    ExplainedControl{"conditional_expression", IncrementKind::Ternary},
+    ExplainedControl{"switch_statement", IncrementKind::Switch},
+    ExplainedControl{"match_expression", IncrementKind::Switch},
+    ExplainedControl{"for_statement", IncrementKind::Loop},
+    ExplainedControl{"foreach_statement", IncrementKind::Loop},
+    ExplainedControl{"while_statement", IncrementKind::Loop},
+    ExplainedControl{"do_statement", IncrementKind::Loop},
+    ExplainedControl{"catch_clause", IncrementKind::Catch},
+}};
 constexpr std::array<std::string_view, 2> kJumps = {"break_statement", "continue_statement"};
 constexpr std::array<std::string_view, 1> kGotos = {"goto_statement"};
 constexpr std::array<std::string_view, 1> kLogicals = {"binary_expression"};
@@ -64,6 +75,7 @@ constinit const LanguageSpec SPEC{
     .else_body_field = "body",
     .hooks = HOOKS,
     .optional_kinds = kOptionalKinds,
+    .explained_controls = kExplainedControls,
 };
 
 }  // namespace marlox::php

@@ -8,6 +8,7 @@ namespace marlox::python {
 namespace {
 
 constexpr std::array<std::string_view, 2> kExtensions = {"py", "pyw"};
+constexpr std::array<std::string_view, 1> kEditorLanguages = {"python"};
 
 }  // namespace
 
@@ -17,6 +18,14 @@ const CompiledLanguage& compiled_python() {
   return compiled;
 }
 
-constinit const DataDescriptor PYTHON("Python", SPEC, kExtensions, compiled_python, is_generated);
+constinit const DataDescriptor PYTHON({
+    .debug_name = "Python",
+    .spec = SPEC,
+    .extensions = kExtensions,
+    .compiled = compiled_python,
+    .editor_languages = kEditorLanguages,
+    .comment_opener = "#",
+    .generated = is_generated,
+});
 
 }  // namespace marlox::python

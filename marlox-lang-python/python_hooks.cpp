@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "marlox-base/utf8.h"
 #include "marlox-core/cursor_pool.h"
 #include "marlox-core/naming.h"
 #include "marlox-core/node_query.h"
@@ -131,18 +130,10 @@ std::optional<std::string> positional_name(const Ancestors& ancestors, TSNode la
   if (!parent || !is(*parent, Kind("argument_list"))) return std::nullopt;
   const std::optional<TSNode> call = ancestors.parent_of(*parent);
   if (!call || !is(*call, Kind("call"))) return std::nullopt;
-  const std::uint32_t start = ts_node_start_byte(*call);
-  const std::uint32_t end = ts_node_start_byte(*parent);
-  if (start > end || end > source.size()) return std::nullopt;
-  const std::string_view callee = source.substr(start, end - start);
-  if (!is_valid_utf8(callee)) return std::nullopt;
-  const std::string compacted = compact(callee);
-  if (compacted.empty() || compacted.find_first_of("([{") != std::string::npos) {
-    return std::nullopt;
-  }
+  const std::optional<std::string> callee = callee_text(*call, *parent, source, "([{");
   const std::optional<std::uint32_t> position = argument_position(*parent, subject);
-  if (!position) return std::nullopt;
-  return compacted + "#" + std::to_string(*position);
+  if (!callee || !position) return std::nullopt;
+  return marlox::positional_name(*callee, *position);
 }
 
 UnitName lambda_name(TSNode lambda, std::string_view source) {

@@ -18,6 +18,14 @@ constexpr std::array<std::string_view, 1> kElses = {"else_clause"};
 constexpr std::array<std::string_view, 5> kControls = {"conditional_expression", "match_statement",
                                                        "for_statement", "while_statement",
                                                        "except_clause"};
+// What explanations call each control kind.
+constexpr std::array<ExplainedControl, 5> kExplainedControls = {{
+    ExplainedControl{"conditional_expression", IncrementKind::Ternary},
+    ExplainedControl{"match_statement", IncrementKind::Switch},
+    ExplainedControl{"for_statement", IncrementKind::Loop},
+    ExplainedControl{"while_statement", IncrementKind::Loop},
+    ExplainedControl{"except_clause", IncrementKind::Catch},
+}};
 constexpr std::array<std::string_view, 1> kLogicals = {"boolean_operator"};
 constexpr std::array<std::string_view, 1> kGrouping = {"parenthesized_expression"};
 constexpr std::array<std::string_view, 1> kCalls = {"call"};
@@ -58,6 +66,7 @@ constinit const LanguageSpec SPEC{
     .else_body_field = "body",
     .hooks = HOOKS,
     .optional_kinds = {},
+    .explained_controls = kExplainedControls,
 };
 
 }  // namespace marlox::python

@@ -12,6 +12,9 @@ constexpr std::array<std::string_view, 3> kTypescriptExtensions = {"ts", "mts", 
 constexpr std::array<std::string_view, 3> kDeclarationFiles = {".d.ts", ".d.mts", ".d.cts"};
 constexpr std::array<std::string_view, 5> kTsxExtensions = {"tsx", "jsx", "js", "mjs", "cjs"};
 constexpr std::array<std::string_view, 3> kMinifiedScripts = {".min.js", ".min.mjs", ".min.cjs"};
+constexpr std::array<std::string_view, 1> kTypescriptEditorLanguages = {"typescript"};
+constexpr std::array<std::string_view, 3> kTsxEditorLanguages = {"typescriptreact", "javascript",
+                                                                 "javascriptreact"};
 
 }  // namespace
 
@@ -27,9 +30,23 @@ const CompiledLanguage& compiled_tsx() {
   return compiled;
 }
 
-constinit const DataDescriptor TYPESCRIPT("TsDialect", SPEC, kTypescriptExtensions,
-                                          compiled_typescript, nullptr, kDeclarationFiles);
-constinit const DataDescriptor TSX("TsDialect", SPEC, kTsxExtensions, compiled_tsx, nullptr,
-                                   kMinifiedScripts);
+constinit const DataDescriptor TYPESCRIPT({
+    .debug_name = "TsDialect",
+    .spec = SPEC,
+    .extensions = kTypescriptExtensions,
+    .compiled = compiled_typescript,
+    .editor_languages = kTypescriptEditorLanguages,
+    .comment_opener = "//",
+    .unscored = kDeclarationFiles,
+});
+constinit const DataDescriptor TSX({
+    .debug_name = "TsDialect",
+    .spec = SPEC,
+    .extensions = kTsxExtensions,
+    .compiled = compiled_tsx,
+    .editor_languages = kTsxEditorLanguages,
+    .comment_opener = "//",
+    .unscored = kMinifiedScripts,
+});
 
 }  // namespace marlox::ts

@@ -184,7 +184,7 @@ std::optional<std::string> positional_name(const Ancestors& ancestors, TSNode no
   const std::optional<std::string_view> text = node_text(*function, source);
   const std::optional<std::uint32_t> position = named_position(*arguments, node);
   if (!text || !position) return std::nullopt;
-  return compact(*text) + "#" + std::to_string(*position);
+  return marlox::positional_name(compact(*text), *position);
 }
 
 // Walks up to the node a marker comment of the unit must stand next to.

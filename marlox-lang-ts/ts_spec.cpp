@@ -24,6 +24,16 @@ constexpr std::array<std::string_view, 1> kElses = {"else_clause"};
 constexpr std::array<std::string_view, 7> kControls = {
     "ternary_expression", "switch_statement", "for_statement", "for_in_statement",
     "while_statement",    "do_statement",     "catch_clause"};
+// What explanations call each control kind.
+constexpr std::array<ExplainedControl, 7> kExplainedControls = {{
+    ExplainedControl{"ternary_expression", IncrementKind::Ternary},
+    ExplainedControl{"switch_statement", IncrementKind::Switch},
+    ExplainedControl{"for_statement", IncrementKind::Loop},
+    ExplainedControl{"for_in_statement", IncrementKind::Loop},
+    ExplainedControl{"while_statement", IncrementKind::Loop},
+    ExplainedControl{"do_statement", IncrementKind::Loop},
+    ExplainedControl{"catch_clause", IncrementKind::Catch},
+}};
 constexpr std::array<std::string_view, 2> kJumps = {"break_statement", "continue_statement"};
 constexpr std::array<std::string_view, 1> kLogicals = {"binary_expression"};
 constexpr std::array<std::string_view, 1> kGrouping = {"parenthesized_expression"};
@@ -89,6 +99,7 @@ constinit const LanguageSpec SPEC{
     .hooks = HOOKS,
     .optional_kinds = kOptional,
     .gaps = kGaps,
+    .explained_controls = kExplainedControls,
 };
 
 }  // namespace marlox::ts

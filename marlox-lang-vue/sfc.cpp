@@ -1,10 +1,12 @@
 #include "marlox-lang-vue/sfc.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "marlox-core/descriptor.h"
 #include "marlox-core/naming.h"
 #include "marlox-core/parse.h"
 
@@ -12,6 +14,19 @@ extern "C" const TSLanguage* tree_sitter_html(void);
 
 namespace marlox::vue {
 namespace {
+
+// The HTML node kinds that reading script blocks compares nodes with. They are resolved
+// against the linked grammar with the first parser, so a grammar that renames one stops the
+// program instead of silently finding no block.
+constexpr std::array<std::string_view, 8> kHtmlKinds = {
+    "script_element", "element",        "start_tag",       "raw_text",
+    "attribute",      "attribute_name", "attribute_value", "quoted_attribute_value"};
+
+// A kind of `kHtmlKinds`, by position; a name the table lacks does not build.
+struct HtmlKind {
+  consteval explicit HtmlKind(std::string_view name) : index(declared_index(kHtmlKinds, name)) {}
+  std::uint16_t index;
+};
 
 constexpr std::string_view kScriptMention = "<script";
 constexpr std::string_view kNoBlockWarning = "contains <script but no script block could be read";
@@ -29,7 +44,14 @@ using ParserPtr = std::unique_ptr<TSParser, ParserDeleter>;
   std::abort();
 }
 
+const std::vector<TSSymbol>& html_symbols() {
+  static const std::vector<TSSymbol> symbols = kinds_or_stop(
+      kHtmlKinds, tree_sitter_html(), "Vue's HTML kinds do not match the linked HTML grammar");
+  return symbols;
+}
+
 ParserPtr new_html_parser() {
+  html_symbols();
   const TSLanguage* html = tree_sitter_html();
   const std::uint32_t abi = ts_language_abi_version(html);
   if (abi < TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION || abi > TREE_SITTER_LANGUAGE_VERSION) {
@@ -52,11 +74,11 @@ Parsed parse_html(std::string_view text) {
   return parse_within_budget(html_parser(), text);
 }
 
-bool is_kind(TSNode node, std::string_view kind) {
-  return kind == ts_node_type(node);
+bool is_kind(TSNode node, HtmlKind kind) {
+  return ts_node_symbol(node) == html_symbols()[kind.index];
 }
 
-std::optional<TSNode> first_named_child_of_kind(TSNode node, std::string_view kind) {
+std::optional<TSNode> first_named_child_of_kind(TSNode node, HtmlKind kind) {
   const std::uint32_t count = ts_node_named_child_count(node);
   for (std::uint32_t i = 0; i < count; ++i) {
     const TSNode child = ts_node_named_child(node, i);
@@ -73,9 +95,10 @@ std::vector<TSNode> toplevel_scripts(TSNode root) {
   bool more = true;
   while (more) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
-    const bool script = is_kind(node, "script_element");
+    const bool script = is_kind(node, HtmlKind("script_element"));
     if (script) scripts.push_back(node);
-    if (!script && !is_kind(node, "element") && ts_tree_cursor_goto_first_child(&cursor)) {
+    if (!script && !is_kind(node, HtmlKind("element")) &&
+        ts_tree_cursor_goto_first_child(&cursor)) {
       continue;
     }
     while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
@@ -95,12 +118,13 @@ struct Attribute {
 };
 
 std::optional<std::string_view> attribute_value(TSNode attribute, std::string_view text) {
-  if (const auto quoted = first_named_child_of_kind(attribute, "quoted_attribute_value")) {
-    if (const auto value = first_named_child_of_kind(*quoted, "attribute_value")) {
+  if (const auto quoted =
+          first_named_child_of_kind(attribute, HtmlKind("quoted_attribute_value"))) {
+    if (const auto value = first_named_child_of_kind(*quoted, HtmlKind("attribute_value"))) {
       return node_text(*value, text);
     }
   }
-  if (const auto value = first_named_child_of_kind(attribute, "attribute_value")) {
+  if (const auto value = first_named_child_of_kind(attribute, HtmlKind("attribute_value"))) {
     return node_text(*value, text);
   }
   return std::nullopt;
@@ -113,8 +137,8 @@ std::vector<Attribute> attributes(TSNode start_tag, std::string_view text) {
   const std::uint32_t count = ts_node_named_child_count(start_tag);
   for (std::uint32_t i = 0; i < count; ++i) {
     const TSNode attribute = ts_node_named_child(start_tag, i);
-    if (!is_kind(attribute, "attribute")) continue;
-    const auto name_node = first_named_child_of_kind(attribute, "attribute_name");
+    if (!is_kind(attribute, HtmlKind("attribute"))) continue;
+    const auto name_node = first_named_child_of_kind(attribute, HtmlKind("attribute_name"));
     const auto name = name_node ? node_text(*name_node, text) : std::nullopt;
     if (!name) continue;
     found.push_back(Attribute{*name, attribute_value(attribute, text)});
@@ -141,11 +165,11 @@ TSRange range_of(TSNode node) {
 // Adds the content of one script element, unless it loads its code from elsewhere or has
 // none. The grammar gives an empty block an empty raw text, which counts as none.
 void add_block(TSNode script, std::string_view text, ScriptBlocks& blocks) {
-  const auto start_tag = first_named_child_of_kind(script, "start_tag");
+  const auto start_tag = first_named_child_of_kind(script, HtmlKind("start_tag"));
   if (!start_tag) return;
   const std::vector<Attribute> attrs = attributes(*start_tag, text);
   if (find_attribute(attrs, "src")) return;
-  const auto content = first_named_child_of_kind(script, "raw_text");
+  const auto content = first_named_child_of_kind(script, HtmlKind("raw_text"));
   if (!content || ts_node_start_byte(*content) == ts_node_end_byte(*content)) return;
 
   const Attribute* lang = find_attribute(attrs, "lang");

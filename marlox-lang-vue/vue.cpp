@@ -12,6 +12,7 @@ namespace marlox::vue {
 namespace {
 
 constexpr std::array<std::string_view, 1> kExtensions = {"vue"};
+constexpr std::array<std::string_view, 1> kEditorLanguages = {"vue"};
 
 }  // namespace
 
@@ -31,6 +32,10 @@ const CompiledLanguage& compiled_vue_typescript() {
 
 ExtensionList Vue::extensions() const {
   return kExtensions;
+}
+
+NameList Vue::editor_languages() const {
+  return kEditorLanguages;
 }
 
 // Every block of a component is parsed with one grammar: TypeScript as soon as one block

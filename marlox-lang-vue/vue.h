@@ -27,6 +27,8 @@ class Vue final : public LanguageDescriptor {
   ExtensionList extensions() const override;
   const CompiledLanguage& compiled() const override { return compiled_vue_tsx(); }
   std::optional<Extraction> extract(std::string_view text) const override;
+  NameList editor_languages() const override;
+  std::string_view comment_opener() const override { return "//"; }
 };
 
 extern const Vue VUE;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "marlox-base/text.h"
 #include "marlox-base/utf8.h"
 #include "marlox-engine/registry.h"
 #include "marlox-lint/output.h"
@@ -332,10 +333,7 @@ Error usage_error(std::string message) {
 
 std::string_view trimmed(std::string_view text) {
   if (is_valid_utf8(text)) return trim_unicode_whitespace(text);
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  return trim(text, " \t\n\r\f\v");
 }
 
 // CLI11 takes "--name=" with nothing after the "=" as a missing value and reads the next

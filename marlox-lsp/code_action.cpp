@@ -20,23 +20,19 @@ struct Insertion {
   std::string text;
 };
 
-std::string_view comment_opener(std::string_view language) {
-  return language == "python" ? "#" : "//";
-}
-
 std::string_view line_break(const Document& document) {
   const std::size_t first = document.text().find('\n');
   return first != std::string::npos && first > 0 && document.text()[first - 1] == '\r' ? "\r\n"
                                                                                        : "\n";
 }
 
-Insertion marker_line(const Document& document, const Unit& unit, std::uint32_t row) {
+Insertion marker_line(const Document& document, std::uint32_t row) {
   const LineIndex& lines = document.lines();
   const std::string_view line = lines.line_text(document.text(), row);
   const std::string_view indent =
       line.substr(0, std::min(line.find_first_not_of(" \t"), line.size()));
   std::string text(indent);
-  text += comment_opener(unit.language);
+  text += document.language().comment_opener();
   text += " ";
   text += kSuppressionMarker;
   text += ": ";
@@ -76,7 +72,7 @@ std::optional<Insertion> marker_insertion(const Document& document, const Unit& 
   std::optional<Insertion> found;
   for (std::uint32_t row = declaration + 1; row-- > last;) {
     if (found && !decoration_line(document, row)) break;
-    Insertion insertion = marker_line(document, unit, row);
+    Insertion insertion = marker_line(document, row);
     if (suppresses(document, unit, insertion, parsers)) {
       found = std::move(insertion);
     } else if (found) {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "marlox-base/text.h"
+
 namespace marlox::lsp {
 
 namespace {
@@ -18,11 +20,8 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
          });
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+// The optional white space around a header's name and value.
+constexpr std::string_view kHeaderSpace = " \t";
 
 std::variant<std::size_t, std::string> parse_length(std::string_view value) {
   std::size_t length = 0;
@@ -43,8 +42,8 @@ std::variant<std::size_t, std::string> content_length(std::string_view headers) 
     headers = end == std::string_view::npos ? std::string_view() : headers.substr(end + 2);
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return "header line without a colon";
-    if (!equals_ignoring_case(trim(line.substr(0, colon)), kLengthField)) continue;
-    auto parsed = parse_length(trim(line.substr(colon + 1)));
+    if (!equals_ignoring_case(trim(line.substr(0, colon), kHeaderSpace), kLengthField)) continue;
+    auto parsed = parse_length(trim(line.substr(colon + 1), kHeaderSpace));
     if (auto* error = std::get_if<std::string>(&parsed)) return *error;
     length = std::get<std::size_t>(parsed);
   }

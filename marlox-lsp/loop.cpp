@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "marlox-base/files.h"
 #include "marlox-lsp/framing.h"
 #include "marlox-lsp/server.h"
 
@@ -17,16 +18,6 @@ namespace marlox::lsp {
 namespace {
 
 constexpr std::size_t kReadChunk = 1 << 16;
-
-// Writes all of `bytes`; a closed peer ends the writing quietly.
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 // Milliseconds until `due` for poll: -1 without a deadline, 0 once it has passed.
 int wait_ms(std::optional<Clock::time_point> due) {
@@ -65,12 +56,12 @@ bool read_some(int input, FrameReader& reader) {
 
 int serve(int input, int output, Settings settings) {
   Outlet outlet{
-      [output](std::string_view message) { write_all(output, frame(message)); },
+      [output](std::string_view message) { (void)write_all(output, frame(message)); },
       [](std::string_view line) {
         std::string text = "marlox-lint-lsp: ";
         text += line;
         text += "\n";
-        write_all(STDERR_FILENO, text);
+        (void)write_all(STDERR_FILENO, text);
       },
   };
   Server server(outlet, settings);

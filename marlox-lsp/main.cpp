@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << "marlox-lint-lsp: the marlox-lint language server\n"
                    "Speaks the Language Server Protocol on standard input and output; "
-                   "settings come from the client (see README, \"Editor server\").\n";
+                   "settings come from the client (see docs/editor-server.md).\n";
       return 0;
     }
     // Editors commonly pass --stdio; it is what the server does anyway.

@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file name for each protocol language id, for documents whose URI names no file the
-// registry knows (an unsaved buffer).
+// By the file name, else (an unsaved buffer) by the protocol language id.
 const LanguageDescriptor* language_for(const std::optional<fs::path>& path, std::string_view uri,
                                        std::string_view language_id) {
   if (path) {
@@ -25,15 +24,7 @@ const LanguageDescriptor* language_for(const std::optional<fs::path>& path, std:
   } else if (const auto* language = for_path(fs::path(std::string(uri)).filename())) {
     return language;
   }
-  static constexpr std::pair<std::string_view, std::string_view> kByLanguageId[] = {
-      {"go", "a.go"},         {"java", "a.java"},           {"php", "a.php"},
-      {"python", "a.py"},     {"typescript", "a.ts"},       {"typescriptreact", "a.tsx"},
-      {"javascript", "a.js"}, {"javascriptreact", "a.jsx"}, {"vue", "a.vue"},
-  };
-  for (const auto& [id, name] : kByLanguageId) {
-    if (id == language_id) return for_path(name);
-  }
-  return nullptr;
+  return for_editor_language(language_id);
 }
 
 std::vector<std::string> offered_encodings(const Json& params) {

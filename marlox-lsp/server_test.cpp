@@ -84,7 +84,7 @@ class Client {
     return nullptr;
   }
 
-  Json initialize(std::vector<std::string> encodings = {}, Json options = Json::object()) {
+  Json initialize(const std::vector<std::string>& encodings = {}, Json options = Json::object()) {
     Json capabilities = Json::object();
     if (!encodings.empty()) capabilities["general"]["positionEncodings"] = encodings;
     Json result = call("initialize", {{"processId", nullptr},

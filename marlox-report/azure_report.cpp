@@ -7,6 +7,7 @@
 #include "marlox-base/paths.h"
 #include "marlox-base/quote.h"
 #include "marlox-base/utf8.h"
+#include "marlox-report/ci_issues.h"
 
 namespace marlox {
 namespace {
@@ -54,7 +55,7 @@ std::string breach_issue(const Located& finding, const Judged& judged, const Jud
   issue.line = finding.unit.line;
   issue.code = complexity_check(finding.unit.language);
   const std::string place = finding.display + ":" + std::to_string(finding.unit.line) + ": ";
-  issue.message = place + judged_text(finding, judged, judge);
+  issue.message = place + finding_message(finding, judged, judge);
   return render_azure_issue(issue);
 }
 

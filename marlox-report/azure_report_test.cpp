@@ -34,8 +34,8 @@ TEST(AzureReport, BreachesThenBaselineMessagesAsIssues) {
   EXPECT_FALSE(azure_format().write(run.results(), ReportOptions{}, out));
   EXPECT_EQ(out.text(),
             "##vso[task.logissue type=error;sourcepath=a.go;linenumber=4;code=marlox-lint."
-            "cognitive-complexity.go]a.go:4: worse scores 26, over the threshold of 15 and above "
-            "its baselined 20\n"
+            "cognitive-complexity.go]a.go:4: worse scores 26, above its baselined 20 and over the "
+            "threshold of 15\n"
             "##vso[task.logissue type=error;sourcepath=api/h.go;linenumber=9;code=marlox-lint."
             "cognitive-complexity.go]api/h.go:9: S::Run scores 22, over the threshold of 20\n"
             "##vso[task.logissue type=error;sourcepath=/ws/.marlox-lint-baseline.json;linenumber=1;"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "marlox-base/xml_writer.h"
+#include "marlox-report/ci_issues.h"
 
 namespace marlox {
 namespace {
@@ -29,9 +30,9 @@ std::string_view level_severity(Level level) {
   return level == Level::notice ? "info" : level_name(level);
 }
 
-std::string finding_message(const Located& finding, const Judged& judged, const Judge& judge,
-                            std::string_view path, bool explain) {
-  std::string message = judged_text(finding, judged, judge);
+std::string unit_message(const Located& finding, const Judged& judged, const Judge& judge,
+                         std::string_view path, bool explain) {
+  std::string message = finding_message(finding, judged, judge);
   if (explain && !finding.unit.increments.empty()) {
     message += "\n" + increment_lines(path, finding);
     message.pop_back();  // the last line's break
@@ -49,7 +50,7 @@ void write_file(XmlWriter& out, const RunResults& results, const ReportOptions& 
     out.empty("error",
               {{"line", line_of(finding->unit.line)},
                {"severity", severity_of(judged)},
-               {"message", finding_message(*finding, judged, results.judge, path, options.explain)},
+               {"message", unit_message(*finding, judged, results.judge, path, options.explain)},
                {"source", complexity_check(finding->unit.language)}});
   }
   out.close();

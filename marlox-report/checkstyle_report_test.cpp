@@ -22,8 +22,8 @@ TEST(CheckstyleReport, BreachesByFileThenBaselineMessagesThenWarningsWithAFile) 
       written(run.results(), ReportOptions{}),
       kHead +
           "  <file name=\"a.go\">\n"
-          "    <error line=\"4\" severity=\"error\" message=\"worse scores 26, over the threshold "
-          "of 15 and above its baselined 20\" source=\"marlox-lint.cognitive-complexity.go\"/>\n"
+          "    <error line=\"4\" severity=\"error\" message=\"worse scores 26, above its baselined "
+          "20 and over the threshold of 15\" source=\"marlox-lint.cognitive-complexity.go\"/>\n"
           "  </file>\n"
           "  <file name=\"api/h.go\">\n"
           "    <error line=\"9\" severity=\"error\" message=\"S::Run scores 22, over the threshold "
@@ -66,11 +66,11 @@ TEST(CheckstyleReport, AllUnitsWithTheirIncrements) {
           "  <file name=\"a.go\">\n"
           "    <error line=\"1\" severity=\"info\" message=\"small scores 3, not over its "
           "threshold of 15\" source=\"marlox-lint.cognitive-complexity.go\"/>\n"
-          "    <error line=\"4\" severity=\"error\" message=\"worse scores 26, over the threshold "
-          "of 15 and above its baselined 20&#10;a.go:5:2: +1 if&#10;a.go:6:3: +2 loop (nesting "
+          "    <error line=\"4\" severity=\"error\" message=\"worse scores 26, above its baselined "
+          "20 and over the threshold of 15&#10;a.go:5:2: +1 if&#10;a.go:6:3: +2 loop (nesting "
           "1)\" source=\"marlox-lint.cognitive-complexity.go\"/>\n"
           "    <error line=\"20\" severity=\"warning\" message=\"kept scores 30, over the "
-          "threshold of 15; accepted by its baseline at 30\" "
+          "threshold of 15, accepted by a baseline at 30\" "
           "source=\"marlox-lint.cognitive-complexity.go\"/>\n"
           "  </file>\n"
           "  <file name=\"api/h.go\">\n"
@@ -79,7 +79,8 @@ TEST(CheckstyleReport, AllUnitsWithTheirIncrements) {
           "  </file>\n"
           "  <file name=\"b.go\">\n"
           "    <error line=\"3\" severity=\"warning\" message=\"marked scores 40, over the "
-          "threshold of 15; suppressed: legacy\" source=\"marlox-lint.cognitive-complexity.go\"/>\n"
+          "threshold of 15, accepted by its marker: legacy\" "
+          "source=\"marlox-lint.cognitive-complexity.go\"/>\n"
           "  </file>\n"
           "</checkstyle>\n");
 }

@@ -1,6 +1,7 @@
 #include "marlox-report/junit_report.h"
 
 #include "marlox-base/xml_writer.h"
+#include "marlox-report/ci_issues.h"
 
 namespace marlox {
 namespace {
@@ -77,7 +78,7 @@ void write_case(XmlWriter& out, XmlWriter::Attributes attributes, const CaseResu
 CaseResult unit_result(const Located& finding, const Judged& judged, const Judge& judge,
                        std::string_view path, bool explain) {
   CaseResult result{outcome_of(judged),
-                    judged_text(finding, judged, judge),
+                    finding_message(finding, judged, judge),
                     complexity_check(finding.unit.language),
                     {}};
   if (result.outcome != Outcome::failed) return result;

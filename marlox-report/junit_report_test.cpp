@@ -25,12 +25,12 @@ TEST(JunitReport, EveryUnitIsACaseInItsFilesSuite) {
           "  <testsuite name=\"a.go\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\">\n"
           "    <testcase name=\"small\" classname=\"a.go\" file=\"a.go\" line=\"1\"/>\n"
           "    <testcase name=\"worse\" classname=\"a.go\" file=\"a.go\" line=\"4\">\n"
-          "      <failure message=\"worse scores 26, over the threshold of 15 and above its "
-          "baselined 20\" type=\"marlox-lint.cognitive-complexity.go\">a.go:4: worse scores 26, "
-          "over the threshold of 15 and above its baselined 20</failure>\n"
+          "      <failure message=\"worse scores 26, above its baselined 20 and over the "
+          "threshold of 15\" type=\"marlox-lint.cognitive-complexity.go\">a.go:4: worse scores 26, "
+          "above its baselined 20 and over the threshold of 15</failure>\n"
           "    </testcase>\n"
           "    <testcase name=\"kept\" classname=\"a.go\" file=\"a.go\" line=\"20\">\n"
-          "      <skipped message=\"kept scores 30, over the threshold of 15; accepted by its "
+          "      <skipped message=\"kept scores 30, over the threshold of 15, accepted by a "
           "baseline at 30\"/>\n"
           "    </testcase>\n"
           "  </testsuite>\n"
@@ -43,8 +43,8 @@ TEST(JunitReport, EveryUnitIsACaseInItsFilesSuite) {
           "  </testsuite>\n"
           "  <testsuite name=\"b.go\" tests=\"1\" failures=\"0\" errors=\"0\" skipped=\"1\">\n"
           "    <testcase name=\"marked\" classname=\"b.go\" file=\"b.go\" line=\"3\">\n"
-          "      <skipped message=\"marked scores 40, over the threshold of 15; suppressed: "
-          "legacy\"/>\n"
+          "      <skipped message=\"marked scores 40, over the threshold of 15, accepted by its "
+          "marker: legacy\"/>\n"
           "    </testcase>\n"
           "  </testsuite>\n"
           "  <testsuite name=\"marlox-lint\" tests=\"4\" failures=\"2\" errors=\"0\" "
@@ -85,8 +85,8 @@ TEST(JunitReport, ExplanationsFollowTheFailure) {
   EXPECT_FALSE(junit_format().write(
       run.results(false),
       ReportOptions{.all = false, .explain = true, .color = false, .links_from = {}}, out));
-  EXPECT_NE(out.text().find(">a.go:4: worse scores 26, over the threshold of 15 and above its "
-                            "baselined 20\na.go:5:2: +1 if\na.go:6:3: +2 loop (nesting 1)\n"
+  EXPECT_NE(out.text().find(">a.go:4: worse scores 26, above its baselined 20 and over the "
+                            "threshold of 15\na.go:5:2: +1 if\na.go:6:3: +2 loop (nesting 1)\n"
                             "</failure>"),
             std::string::npos)
       << out.text();

@@ -9,11 +9,14 @@
 #include "marlox-report/azure_report.h"
 #include "marlox-report/checkstyle_report.h"
 #include "marlox-report/github_report.h"
+#include "marlox-report/gitlab_report.h"
 #include "marlox-report/html_report.h"
 #include "marlox-report/json_report.h"
 #include "marlox-report/junit_report.h"
 #include "marlox-report/markdown_report.h"
+#include "marlox-report/rdjsonl_report.h"
 #include "marlox-report/sarif_report.h"
+#include "marlox-report/sonar_report.h"
 #include "marlox-report/text_report.h"
 
 namespace marlox {
@@ -41,9 +44,10 @@ std::string ReportFormat::summary_notice(std::size_t) const {
 }
 
 std::span<const ReportFormat* const> report_formats() {
-  static const std::array<const ReportFormat*, 9> kFormats = {
-      &text_format(),     &json_format(),       &github_format(), &sarif_format(), &html_format(),
-      &markdown_format(), &checkstyle_format(), &junit_format(),  &azure_format()};
+  static const std::array<const ReportFormat*, 12> kFormats = {
+      &text_format(),    &json_format(),       &github_format(), &sarif_format(),
+      &html_format(),    &markdown_format(),   &gitlab_format(), &sonar_format(),
+      &rdjsonl_format(), &checkstyle_format(), &junit_format(),  &azure_format()};
   return kFormats;
 }
 
@@ -84,38 +88,6 @@ std::string breach_reason(const Judged& judged, const Judge& judge) {
     return "up from " + std::to_string(*judged.recorded) + " at " + std::string(judge.revision);
   }
   return "above its baselined " + std::to_string(*judged.recorded);
-}
-
-namespace {
-
-// Why a unit over its threshold is no breach: "accepted by its baseline at 20", or against a
-// revision "accepted, as it scored 20 at main".
-std::string acceptance(const Judged& judged, const Judge& judge) {
-  const std::string recorded = std::to_string(judged.recorded.value_or(0));
-  if (judged.from_revision)
-    return "accepted, as it scored " + recorded + " at " + std::string(judge.revision);
-  return "accepted by its baseline at " + recorded;
-}
-
-}  // namespace
-
-std::string judged_text(const Located& finding, const Judged& judged, const Judge& judge) {
-  std::string text = qualified_name(finding.unit) + " scores " + std::to_string(finding.unit.score);
-  const std::string threshold = std::to_string(judged.threshold);
-  switch (judged.verdict) {
-    case Verdict::under:
-      return text + ", not over its threshold of " + threshold;
-    case Verdict::over:
-      return text + ", over the threshold of " + threshold;
-    case Verdict::worsened:
-      return text + ", over the threshold of " + threshold + " and " + breach_reason(judged, judge);
-    case Verdict::accepted:
-      return text + ", over the threshold of " + threshold + "; " + acceptance(judged, judge);
-    case Verdict::suppressed:
-      return text + ", over the threshold of " + threshold +
-             "; suppressed: " + finding.unit.suppression.reason;
-  }
-  return text;
 }
 
 std::string complexity_check(std::string_view language) {

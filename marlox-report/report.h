@@ -136,13 +136,6 @@ std::string increment_text(const Increment& increment);
 // revision "up from 12 at main".
 std::string breach_reason(const Judged& judged, const Judge& judge);
 
-// What the run made of a finding, with its name, score and threshold: "f scores 16, over
-// the threshold of 15", "... not over its threshold of 15", "... over the threshold of 15
-// and above its baselined 10" (against a revision "... and up from 12 at main"), "...;
-// accepted by its baseline at 20" ("...; accepted, as it scored 20 at main"), "...;
-// suppressed: <reason>".
-std::string judged_text(const Located& finding, const Judged& judged, const Judge& judge);
-
 // The checks as the CI formats name them: "marlox-lint.cognitive-complexity.<language>"
 // for the units, and one name each for loose baseline entries and unused markers.
 std::string complexity_check(std::string_view language);

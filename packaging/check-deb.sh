@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the Debian package that scripts/release.sh built:
 #   packaging/check-deb.sh DEB SOURCE_DIR
-# its fields and contents, lintian (no errors), and the package unpacked into a scratch
-# root with `dpkg -x`, whose binary then lints the repository's fixtures of every
-# language. Only the scratch root is written to, and only it is removed.
+# its fields and contents (the README and docs/ among them), lintian (no errors), and the
+# package unpacked into a scratch root with `dpkg -x`, whose binary then lints the
+# repository's fixtures of every language. Only the scratch root is written to, and only
+# it is removed.
 set -euo pipefail
 deb=$1
 source_dir=$(realpath "$2")
@@ -34,6 +35,7 @@ done
 dpkg-deb -c "$deb" | awk '{print $2, $NF}' >"$scratch/contents"
 for file in ./usr/bin/marlox-lint ./usr/share/man/man1/marlox-lint.1.gz \
   ./usr/share/doc/marlox-lint/copyright ./usr/share/doc/marlox-lint/changelog.gz \
+  ./usr/share/doc/marlox-lint/README.md ./usr/share/doc/marlox-lint/docs/editor-server.md \
   ./usr/share/bash-completion/completions/marlox-lint \
   ./usr/share/zsh/vendor-completions/_marlox-lint \
   ./usr/share/fish/vendor_completions.d/marlox-lint.fish; do
@@ -50,6 +52,8 @@ fi
 # Installed into a scratch root, the binary is stripped, finds its libraries and runs.
 root=$scratch/root
 dpkg -x "$deb" "$root"
+diff -r "$root/usr/share/doc/marlox-lint/docs" "$source_dir/docs" >/dev/null ||
+  fail "/usr/share/doc/marlox-lint/docs is not the source's docs/"
 binary=$root/usr/bin/marlox-lint
 if readelf -S "$binary" | grep -q '\.symtab'; then
   fail "/usr/bin/marlox-lint is not stripped"
@@ -65,7 +69,7 @@ python3 - "$scratch/report.json" <<'PY' || fail "the installed binary's report l
 import json, sys
 report = json.load(open(sys.argv[1]))
 languages = {finding["language"] for finding in report["findings"]}
-missing = {"go", "java", "php", "python", "typescript", "vue"} - languages
+missing = set(report["thresholds"]) - languages  # a threshold for every language of the build
 sys.exit(1 if missing else 0)
 PY
 echo "check-deb: ok ($(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version), $(grep -c . "$scratch/contents") entries)"

@@ -3,7 +3,7 @@
 #   packaging/check-static.sh CHECK SOURCE_DIR RELEASE_DIR AARCH64_DIR
 #   linked      no shared library, no program interpreter, for both architectures
 #   tarballs    dist/'s tarballs hold one directory with exactly these binaries, the
-#               README, the copyright and the manual page
+#               README and docs/, the copyright and the manual page
 #   empty-root  marlox-lint scans (its result cache included) and marlox-lint-lsp answers
 #               `initialize` in a root holding only them and the tree they read: no /etc,
 #               no /usr/lib
@@ -107,11 +107,18 @@ case "$check" in
       tarball=$source_dir/dist/$name.tar.gz
       [ -f "$tarball" ] || fail "no $tarball"
       listing=$(tar -tzvf "$tarball" | awk '{print $1, $2, $6}' | sort -k3)
-      expected=$(printf '%s\n' "drwxr-xr-x 0/0 $name/" "-rw-r--r-- 0/0 $name/README.md" \
+      expected=$( (printf '%s\n' "drwxr-xr-x 0/0 $name/" "-rw-r--r-- 0/0 $name/README.md" \
         "-rw-r--r-- 0/0 $name/copyright" "-rwxr-xr-x 0/0 $name/marlox-lint" \
-        "-rwxr-xr-x 0/0 $name/marlox-lint-lsp" "-rw-r--r-- 0/0 $name/marlox-lint.1" | sort -k3)
+        "-rwxr-xr-x 0/0 $name/marlox-lint-lsp" "-rw-r--r-- 0/0 $name/marlox-lint.1" \
+        "drwxr-xr-x 0/0 $name/docs/"
+        for page in "$source_dir"/docs/*; do echo "-rw-r--r-- 0/0 $name/docs/${page##*/}"; done) |
+        sort -k3)
       [ "$listing" = "$expected" ] || fail "$tarball holds:"$'\n'"$listing"
       tar -xzf "$tarball" -C "$scratch"
+      cmp -s "$scratch/$name/README.md" "$source_dir/README.md" ||
+        fail "$tarball: README.md is not the source's"
+      diff -r "$scratch/$name/docs" "$source_dir/docs" >/dev/null ||
+        fail "$tarball: docs/ is not the source's"
       for binary in marlox-lint marlox-lint-lsp; do
         cmp -s "$scratch/$name/$binary" "$bin_dir/$binary" || fail "$tarball: $binary is not $bin_dir's"
       done

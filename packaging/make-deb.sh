@@ -2,8 +2,9 @@
 # Builds the Debian package of a configured and built tree (scripts/release.sh runs it):
 #   packaging/make-deb.sh BUILD_DIR OUTPUT_DIR
 # Whatever the project installs (`cmake --install` with DESTDIR) goes into the package,
-# with the files Debian wants beside it: the copyright, the changelog, compressed manual
-# pages, md5sums, and Depends worked out from the shared libraries the executables link.
+# with the files Debian wants beside it: the copyright, the changelog, the README and docs/,
+# compressed manual pages, md5sums, and Depends worked out from the shared libraries the
+# executables link.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build_dir=$(realpath "$1")
@@ -23,6 +24,11 @@ DESTDIR=$root cmake --install "$build_dir" --prefix /usr >/dev/null
 docs=$root/usr/share/doc/$package
 install -d -m 0755 "$docs"
 install -m 0644 "$here/copyright" "$docs/copyright"
+# The README and the pages of docs/ that it and the programs' help refer to, laid out as in
+# the repository and left uncompressed, so that their links to each other hold.
+install -m 0644 "$here/../README.md" "$docs/README.md"
+install -d -m 0755 "$docs/docs"
+install -m 0644 "$here"/../docs/* "$docs/docs/"
 # A native package keeps its Debian changelog as changelog.gz.
 sed "s/@VERSION@/$version/" "$here/changelog.in" | gzip -9n >"$docs/changelog.gz"
 if [ -d "$root/usr/share/man" ]; then

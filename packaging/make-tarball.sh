@@ -3,7 +3,8 @@
 #   packaging/make-tarball.sh BIN_DIR ARCH DOCS_DIR OUTPUT_DIR
 # BIN_DIR holds the static marlox-lint and marlox-lint-lsp, DOCS_DIR the generated manual
 # page; the tarball, OUTPUT_DIR/marlox-lint-VERSION-linux-ARCH.tar.gz, holds one
-# directory of that name with the binaries, README.md, copyright and marlox-lint.1.
+# directory of that name with the binaries, README.md, docs/ (the pages the README links
+# to), copyright and marlox-lint.1.
 # Its timestamps are SOURCE_DATE_EPOCH's when set, its owner root: the same inputs give
 # the same bytes.
 set -euo pipefail
@@ -18,6 +19,8 @@ top=$scratch/$name
 install -d -m 0755 "$top"
 install -m 0755 "$bin_dir/marlox-lint" "$bin_dir/marlox-lint-lsp" "$top/"
 install -m 0644 "$here/../README.md" "$docs_dir/marlox-lint.1" "$top/"
+install -d -m 0755 "$top/docs"
+install -m 0644 "$here"/../docs/* "$top/docs/"
 cat "$here/copyright" "$here/copyright-static" >"$top/copyright"
 chmod 0644 "$top/copyright"
 

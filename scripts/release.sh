@@ -9,10 +9,11 @@
 #   3. build-release-aarch64/static/: the self-contained executables for 64-bit ARM,
 #      cross-compiled with Debian's cross toolchain (-O3 and link-time optimisation, no
 #      profile: the training runs x86-64 code);
-#   4. dist/marlox-lint_VERSION_ARCH.deb from build-release/'s install tree
-#      (packaging/make-deb.sh);
+#   4. dist/marlox-lint_VERSION_ARCH.deb from build-release/'s install tree, with the README
+#      and docs/ (packaging/make-deb.sh);
 #   5. dist/marlox-lint-VERSION-linux-{x86_64,aarch64}.tar.gz, the self-contained
-#      binaries with the README, the copyright and the manual page (packaging/make-tarball.sh);
+#      binaries with the README, docs/, the copyright and the manual page
+#      (packaging/make-tarball.sh);
 #   6. dist/npm/: the npm packages as `npm publish` uploads them, the launcher marlox-lint
 #      and @marlox-lint/cli-linux-{x64,arm64}; and npm/action/*/package-lock.json, which
 #      pins them for the GitHub Action (npm/pack.js).

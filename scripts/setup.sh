@@ -21,10 +21,13 @@ packages=(g++ cmake make pkg-config git libgtest-dev libcli11-dev libtomlplusplu
           dpkg-dev)  # the release package (scripts/release.sh, packaging/)
 if [ "$build_only" = 0 ]; then
   packages+=(clang-format)  # scripts/format-check.sh, which scripts/test.sh runs
+  packages+=(clang-tidy)  # scripts/tidy-check.sh, which scripts/test.sh runs
+  packages+=(python3-editorconfig)  # scripts/editorconfig-check.sh, which scripts/test.sh runs
   packages+=(lintian mandoc bash-completion zsh fish)  # the package and install checks
   packages+=(pre-commit python3-yaml)  # the pre-commit and GitHub Action integration tests
   packages+=(neovim)  # the editor server's end-to-end test
   packages+=(chromium)  # the HTML report's browser check
+  packages+=(python3-jsonschema)  # the CI report formats' schemas (tools/report-schemas)
   packages+=(python3-junitparser libxml2-utils)  # the JUnit reader and the Checkstyle schema check
 fi
 missing=()
@@ -65,7 +68,7 @@ if ! [ -f "$validator_stamp" ] || ! cmp -s "$validator/package-lock.json" "$vali
   cp "$validator/package-lock.json" "$validator_stamp"
 fi
 
-# The GitHub Actions validator that the tests check action.yml and the README's workflows
+# The GitHub Actions validator that the tests check action.yml and the documented workflows
 # with, pinned in its own lock file; it needs no install script.
 action_validator=tools/action-validator
 action_validator_stamp=$action_validator/node_modules/.marlox-lock-stamp
@@ -74,6 +77,17 @@ if ! [ -f "$action_validator_stamp" ] ||
   echo "setup: installing the pinned GitHub Actions validator (npm ci)"
   (cd "$action_validator" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   cp "$action_validator/package-lock.json" "$action_validator_stamp"
+fi
+
+# The validator of reviewdog's diagnostic format that the tests check rdjsonl reports with,
+# pinned in its own lock file; it needs no install script.
+rdformat_validator=tools/rdformat-validator
+rdformat_validator_stamp=$rdformat_validator/node_modules/.marlox-lock-stamp
+if ! [ -f "$rdformat_validator_stamp" ] ||
+   ! cmp -s "$rdformat_validator/package-lock.json" "$rdformat_validator_stamp"; then
+  echo "setup: installing the pinned reviewdog format validator (npm ci)"
+  (cd "$rdformat_validator" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  cp "$rdformat_validator/package-lock.json" "$rdformat_validator_stamp"
 fi
 
 # puppeteer-core, which the tests drive chromium with to check the HTML report, pinned in

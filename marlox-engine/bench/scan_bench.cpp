@@ -52,7 +52,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 double seconds(const timeval& time) {
-  return time.tv_sec + time.tv_usec / 1e6;
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
 // Peak resident memory and CPU time of this process and of the calling thread so far.
@@ -89,7 +89,7 @@ Measurement measure_scan(const fs::path& corpus, std::size_t workers, bool expla
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The supported files below `corpus`, as a plain recursive listing (hidden entries and
@@ -213,25 +213,30 @@ void print(const char* what, std::size_t workers, const Measurement& m, std::siz
   std::printf(
       "%-4s workers=%zu files=%zu wall=%.2fs cpu=%.2fs (serial %.2fs) files/s=%.0f MB/s=%.1f "
       "peak=%.1fMB\n",
-      what, workers, m.files, m.seconds, m.cpu_seconds, m.serial_cpu_seconds, m.files / m.seconds,
-      bytes / 1e6 / m.seconds, m.peak_kib / 1024.0);
+      what, workers, m.files, m.seconds, m.cpu_seconds, m.serial_cpu_seconds,
+      static_cast<double>(m.files) / m.seconds, static_cast<double>(bytes) / 1e6 / m.seconds,
+      static_cast<double>(m.peak_kib) / 1024.0);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception ends the benchmark with the runtime's message, which is all it needs.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   const fs::path corpus = argc > 1 ? argv[1] : "bench-corpus";
-  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int repetitions =
+      argc > 2 ? std::max(1, static_cast<int>(std::strtol(argv[2], nullptr, 10))) : 3;
   std::vector<std::size_t> worker_counts = {1, 2};
-  if (argc > 3) worker_counts = {static_cast<std::size_t>(std::max(1, std::atoi(argv[3])))};
+  if (argc > 3)
+    worker_counts = {
+        static_cast<std::size_t>(std::max(1, static_cast<int>(std::strtol(argv[3], nullptr, 10))))};
   const bool explain = argc > 4 && std::string(argv[4]) == "explain";
   if (!fs::is_directory(corpus)) {
     std::fprintf(stderr, "scan_bench: %s is not a directory\n", corpus.c_str());
     return 1;
   }
   const std::size_t bytes = corpus_bytes(corpus);
-  std::printf("corpus %s: %.1f MB of supported files, best of %d%s\n", corpus.c_str(), bytes / 1e6,
-              repetitions, explain ? ", explaining" : "");
+  std::printf("corpus %s: %.1f MB of supported files, best of %d%s\n", corpus.c_str(),
+              static_cast<double>(bytes) / 1e6, repetitions, explain ? ", explaining" : "");
 
   double scan_one = 0;
   for (const std::size_t workers : worker_counts) {
@@ -249,18 +254,20 @@ int main(int argc, char** argv) {
     }
     print("scan", workers, scan, bytes);
     print("raw", workers, raw, bytes);
-    const double peak_target = raw.peak_kib / 1024.0 + 8.0 * static_cast<double>(workers);
+    const double peak_target =
+        static_cast<double>(raw.peak_kib) / 1024.0 + 8.0 * static_cast<double>(workers);
     std::printf(
         "     scan/raw wall=%.2f cpu=%.2f (target <= 1.20), peak %.1f MB (target <= %.1f MB: "
         "raw + 8 MB per worker)\n",
-        scan.seconds / raw.seconds, scan.cpu_seconds / raw.cpu_seconds, scan.peak_kib / 1024.0,
-        peak_target);
+        scan.seconds / raw.seconds, scan.cpu_seconds / raw.cpu_seconds,
+        static_cast<double>(scan.peak_kib) / 1024.0, peak_target);
     if (workers == 1) {
       scan_one = scan.seconds;
     } else if (scan_one > 0) {
       // What the work allows on idle processors: the serial part plus an even share.
       const double parallel = scan.cpu_seconds - scan.serial_cpu_seconds;
-      const double bound = scan.cpu_seconds / (scan.serial_cpu_seconds + parallel / workers);
+      const double bound =
+          scan.cpu_seconds / (scan.serial_cpu_seconds + parallel / static_cast<double>(workers));
       std::printf("     speed-up %zu vs 1 workers=%.2f, %.2f by cpu shares (target >= 1.80)\n",
                   workers, scan_one / scan.seconds, bound);
     }

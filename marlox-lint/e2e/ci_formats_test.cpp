@@ -151,11 +151,11 @@ TEST(CheckstyleFormat, AllUnitsInFileOrderWithTheirSeverities) {
   const Json& units = reading.read["errors"];
   EXPECT_EQ(units[1]["message"], "small scores 1, not over its threshold of 15\na.go:24:2: +1 if");
   EXPECT_TRUE(units[3]["message"].get<std::string>().starts_with(
-      "old scores 18, over the threshold of 15; accepted by its baseline at 18\nsrc/b.go:4:2: "
+      "old scores 18, over the threshold of 15, accepted by a baseline at 18\nsrc/b.go:4:2: "
       "+1 if\n"))
       << units[3];
   EXPECT_TRUE(units[4]["message"].get<std::string>().starts_with(
-      "table scores 17, over the threshold of 15; suppressed: generated table\n"))
+      "table scores 17, over the threshold of 15, accepted by its marker: generated table\n"))
       << units[4];
 }
 
@@ -166,13 +166,14 @@ TEST(CheckstyleFormat, HostileNamesStayWellFormedAndSurvive) {
   std::vector<std::string> files;
   for (const Json& error : reading.read["errors"]) files.push_back(error["file"]);
   std::vector<std::string> expected;
+  expected.reserve(HOSTILE_NAMES.size());
   for (const std::string& name : HOSTILE_NAMES) expected.push_back(xml_name(name));
   EXPECT_EQ(sorted(files), sorted(expected));
 }
 
 TEST(CheckstyleFormat, TheCheckFailsABrokenDocument) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<checkstyle version=\"1\">";
-  const std::string error = "<error line=\"3\" severity=\"error\" message=\"m\" source=\"s\"/>";
+  const std::string error = R"(<error line="3" severity="error" message="m" source="s"/>)";
   ASSERT_EQ(read_checkstyle(head + "<file name=\"a.go\">" + error + "</file></checkstyle>").status,
             0);
   for (const std::string& broken : {
@@ -184,8 +185,8 @@ TEST(CheckstyleFormat, TheCheckFailsABrokenDocument) {
                   "source=\"s\"/></file></checkstyle>",
            head + error + "</checkstyle>",
            // not XML: a raw control character, an unescaped ampersand
-           head + "<file name=\"a\x01.go\">" + error + "</file></checkstyle>",
-           head + "<file name=\"a&b.go\">" + error + "</file></checkstyle>",
+           head + "<file name=\"a\x01.go\">" + (error + "</file></checkstyle>"),
+           head + "<file name=\"a&b.go\">" + (error + "</file></checkstyle>"),
        }) {
     const Reading reading = read_checkstyle(broken);
     EXPECT_EQ(reading.status, 1) << broken;
@@ -220,7 +221,7 @@ TEST(JunitFormat, DashboardsReadEveryUnitAsATest) {
   EXPECT_EQ(big["file"], "a.go");
   EXPECT_EQ(big["line"], "3");
   EXPECT_EQ(read["suites"][2]["cases"][1]["message"],
-            "table scores 17, over the threshold of 15; suppressed: generated table");
+            "table scores 17, over the threshold of 15, accepted by its marker: generated table");
   EXPECT_EQ(read["suites"][3]["system_err"], "c.go:4: " + PARSE_WARNING + "\n");
 
   const Reading viewer = read_junit_with_xunit_viewer(outcome.out);
@@ -252,6 +253,7 @@ TEST(JunitFormat, HostileNamesStayWellFormedAndSurvive) {
   const Reading reading = read_junit_with_junitparser(outcome.out);
   ASSERT_EQ(reading.status, 0) << reading.err << outcome.out;
   std::vector<std::string> expected;
+  expected.reserve(HOSTILE_NAMES.size());
   for (const std::string& name : HOSTILE_NAMES) {
     expected.push_back(xml_name(name) + " | " + xml_name(name) + " | big | failure");
   }
@@ -344,6 +346,7 @@ TEST(AzureFormat, HostileNamesCannotForgeCommandsAndSurvive) {
   const Reading out = read_azure_log(outcome.out);
   ASSERT_EQ(out.status, 0) << out.err << outcome.out;
   std::vector<std::string> expected;
+  expected.reserve(HOSTILE_NAMES.size());
   for (const std::string& name : HOSTILE_NAMES) {
     expected.push_back("task.logissue error | " + azure_name(name) +
                        " | 3 | marlox-lint.cognitive-complexity.go | " + azure_name(name) +

@@ -1,6 +1,7 @@
 // The command line itself: help, version and usage errors, which end before any run.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -16,10 +17,12 @@ Outcome run_in_empty_dir(std::vector<std::string> args) {
 TEST(CommandLine, HelpNamesTheLanguagesOfThisBuild) {
   const Outcome outcome = run_in_empty_dir({"--help"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(
-      outcome.out.find("Restrict the scan to these languages (`php`, `typescript`, `vue`, `go`, "
-                       "`java`, `python`)"),
-      std::string::npos)
+  std::string listed;
+  for (std::string_view id : language_ids()) {
+    listed += std::string(listed.empty() ? "" : ", ") + "`" + std::string(id) + "`";
+  }
+  EXPECT_NE(outcome.out.find("Restrict the scan to these languages (" + listed + ")"),
+            std::string::npos)
       << outcome.out;
   EXPECT_EQ(outcome.err, "");
 }

@@ -33,6 +33,7 @@ class Repository {
     for (const std::string& arg : args) command += "'" + quoted(arg) + "' ";
     command += "2>/dev/null";
     std::string out;
+    // NOLINTNEXTLINE(cert-env33-c): git itself, its arguments quoted above
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];
       std::size_t got = 0;
@@ -109,17 +110,17 @@ TEST(NewFromRev, TheCiFormatsSayWhatTheRevisionAccepts) {
   Repository repo;
   first_commit(repo);
   change(repo);
-  const std::string worse = "worse scores 18, over the threshold of 15 and up from 16 at main";
+  const std::string worse = "worse scores 18, up from 16 at main and over the threshold of 15";
   const std::string better =
-      "better scores 17, over the threshold of 15; accepted, as it scored 20 at main";
+      "better scores 17, over the threshold of 15, accepted as it scored 20 at main";
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> texts;
   } cases[] = {
       {{"--format", "azure"}, {"]src/a.go:3: " + worse + "\n"}},
       {{"--format", "checkstyle", "--all"},
-       {"severity=\"error\" message=\"" + worse + "\"",
-        "severity=\"warning\" message=\"" + better + "\""}},
+       {R"(severity="error" message=")" + worse + "\"",
+        R"(severity="warning" message=")" + better + "\""}},
       {{"--format", "junit"},
        {"<failure message=\"" + worse + "\"", "<skipped message=\"" + better + "\"/>"}},
   };
@@ -130,6 +131,25 @@ TEST(NewFromRev, TheCiFormatsSayWhatTheRevisionAccepts) {
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     for (const std::string& text : c.texts) {
       EXPECT_NE(outcome.out.find(text), std::string::npos) << c.args[1] << ":\n" << outcome.out;
+    }
+  }
+}
+
+// The formats for CI systems carry the revision's score in their messages, as SARIF does.
+TEST(NewFromRev, CiFormatsSayWhatAUnitScoredAtTheRevision) {
+  Repository repo;
+  first_commit(repo);
+  change(repo);
+  for (const std::string format : {"gitlab", "sonar", "rdjsonl"}) {
+    const Outcome outcome =
+        repo.lint({"src", "--new-from-rev", "main", "--all", "--format", format});
+    EXPECT_EQ(outcome.status, 1) << format << ": " << outcome.err;
+    for (const std::string message :
+         {"worse scores 18, up from 16 at main and over the threshold of 15",
+          "fresh scores 16, over the threshold of 15\"",
+          "untouched scores 18, over the threshold of 15, accepted as it scored 18 at main"}) {
+      EXPECT_NE(outcome.out.find(message), std::string::npos) << format << ": " << message << "\n"
+                                                              << outcome.out;
     }
   }
 }
@@ -231,6 +251,7 @@ TEST(NewFromRev, ErrorsAreClearAndEndTheRun) {
   outside.write("a.go", go_file({go_func("f", 2)}));
   const fs::path shallow = outside.root() / "shallow";
   repo.git({"commit", "-q", "--allow-empty", "-m", "second"});
+  // NOLINTNEXTLINE(cert-env33-c): git itself, on paths the test made
   (void)std::system(("git clone -q --depth 1 file://" + repo.root().string() + " " +
                      shallow.string() + " 2>/dev/null")
                         .c_str());

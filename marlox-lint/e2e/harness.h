@@ -285,11 +285,8 @@ inline std::string scenario_name(const testing::TestParamInfo<Scenario>& info) {
 
 // Runs the scenario, checks every stream, the status and the files left behind, and
 // returns what the program said for further checks.
-inline Outcome check_scenario(const Scenario& scenario) {
-  ScratchDir workspace;
-  const fs::path& root = workspace.root();
-  for (const auto& [path, content] : scenario.files) workspace.write(path, content);
-
+// The run of `scenario` in the workspace at `root`, which holds its files.
+inline Invocation scenario_invocation(const Scenario& scenario, const fs::path& root) {
   Invocation invocation;
   for (const std::string& arg : scenario.args) invocation.args.push_back(with_root(arg, root));
   invocation.cwd = root / scenario.cwd;
@@ -298,7 +295,21 @@ inline Outcome check_scenario(const Scenario& scenario) {
     invocation.env[name] = value ? std::optional(with_root(*value, root)) : std::nullopt;
   }
   invocation.close_stdout_early = scenario.close_stdout_early;
-  const Outcome outcome = run_linter(invocation);
+  return invocation;
+}
+
+// Runs `scenario` in a workspace of its own, checking nothing.
+inline Outcome run_scenario(const Scenario& scenario) {
+  ScratchDir workspace;
+  for (const auto& [path, content] : scenario.files) workspace.write(path, content);
+  return run_linter(scenario_invocation(scenario, workspace.root()));
+}
+
+inline Outcome check_scenario(const Scenario& scenario) {
+  ScratchDir workspace;
+  const fs::path& root = workspace.root();
+  for (const auto& [path, content] : scenario.files) workspace.write(path, content);
+  const Outcome outcome = run_linter(scenario_invocation(scenario, root));
 
   EXPECT_EQ(outcome.out, with_root(scenario.out, root));
   if (scenario.err_is_pattern) {

@@ -33,13 +33,14 @@ void write_tree(const ScratchDir& dir) {
 TEST(Output, EveryFileIsWhatThatFormatAloneWrites) {
   ScratchDir dir;
   write_tree(dir);
-  const std::vector<std::string> formats = {"text",   "json",       "sarif", "html",
-                                            "github", "checkstyle", "junit", "azure"};
+  const std::vector<std::string> formats = {"text",       "json",   "sarif", "html",
+                                            "github",     "gitlab", "sonar", "rdjsonl",
+                                            "checkstyle", "junit",  "azure"};
   for (const std::string& main : {std::string("text"), std::string("github")}) {
     std::vector<std::string> args = {"w", "--format", main};
     for (const std::string& format : formats) {
-      args.push_back("--output");
-      args.push_back(format + ":reports/" + main + "/" + format + ".out");
+      args.emplace_back("--output");
+      args.push_back(format + ":" + (fs::path("reports") / main / (format + ".out")).string());
     }
     const Outcome together = lint(args, dir.root());
     const Outcome alone = lint({"w", "--format", main}, dir.root());

@@ -2,6 +2,7 @@
 // problems, suppression markers and the summary.
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,12 @@ const std::string SIX = go_file({go_func("f", 6)});     // f: line 3, score 6
 // Top-level code scoring 1 (one run of &&), and f on line 5 scoring 2.
 const std::string TOPLEVEL = "package p\n\nvar y = 1 > 0 && 2 > 1\n\n" + go_func("f", 2);
 const std::string ONE_BREACH = "\n1 unit(s) over the threshold\n";
+// The error for the language id "ruby", which lists every language of the build.
+std::string unknown_ruby() {
+  std::string ids;
+  for (std::string_view id : language_ids()) ids += (ids.empty() ? "" : ", ") + std::string(id);
+  return "unknown language `ruby`; expected one of: " + ids + "\n";
+}
 const std::string REASON_WARNING =
     "`marlox-lint-ignore` needs a reason, e.g. `// marlox-lint-ignore: why this has to stay "
     "complex` \u2014 ignoring it and reporting big\n";
@@ -69,14 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "unknown_language",
                  .files = {{"a.go", BIG}},
                  .args = {"--lang", "go,ruby"},
-                 .err = "unknown language `ruby`; expected one of: php, typescript, vue, go, java, "
-                        "python\n",
+                 .err = unknown_ruby(),
                  .status = 1},
         Scenario{.name = "over_language_checked_before_configuration",
                  .files = {{"marlox-lint.toml", "threshold = = 1\n"}, {"a.go", BIG}},
                  .args = {"--over", "10,ruby=3"},
-                 .err = "unknown language `ruby`; expected one of: php, typescript, vue, go, java, "
-                        "python\n",
+                 .err = unknown_ruby(),
                  .status = 1},
         Scenario{.name = "configuration_error_names_the_file",
                  .files = {{"marlox-lint.toml", "thresold = 10\n"}, {"a.go", BIG}},

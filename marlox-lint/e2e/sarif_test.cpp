@@ -1,9 +1,11 @@
 // The SARIF format end to end: the exact log of each run, byte for byte, and every log
 // accepted by the SARIF Multitool's validator (schema and rules).
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -43,60 +45,43 @@ Json complexity_rule(const std::string& id, const std::string& language, const s
 
 // Every rule of the build: one per language in registry order, then the two of the run.
 Json rules() {
-  return Json::array({
-      complexity_rule("cognitive-complexity/php", "php",
-                      "A php unit is harder to follow than its threshold allows",
-                      "Scores every php function, method and function literal by how hard its "
-                      "control flow is to follow (branches, nesting, else-if chains, runs of "
-                      "boolean operators, labelled jumps, recursion) and reports the units whose "
-                      "score is above their threshold."),
-      complexity_rule(
-          "cognitive-complexity/typescript", "typescript",
-          "A typescript unit is harder to follow than its threshold allows",
-          "Scores every typescript function, method and function literal by how hard its "
-          "control flow is to follow (branches, nesting, else-if chains, runs of "
-          "boolean operators, labelled jumps, recursion) and reports the units whose "
-          "score is above their threshold."),
-      complexity_rule("cognitive-complexity/vue", "vue",
-                      "A vue unit is harder to follow than its threshold allows",
-                      "Scores every vue function, method and function literal by how hard its "
-                      "control flow is to follow (branches, nesting, else-if chains, runs of "
-                      "boolean operators, labelled jumps, recursion) and reports the units whose "
-                      "score is above their threshold."),
-      complexity_rule("cognitive-complexity/go", "go",
-                      "A go unit is harder to follow than its threshold allows",
-                      "Scores every go function, method and function literal by how hard its "
-                      "control flow is to follow (branches, nesting, else-if chains, runs of "
-                      "boolean operators, labelled jumps, recursion) and reports the units whose "
-                      "score is above their threshold."),
-      complexity_rule("cognitive-complexity/java", "java",
-                      "A java unit is harder to follow than its threshold allows",
-                      "Scores every java function, method and function literal by how hard its "
-                      "control flow is to follow (branches, nesting, else-if chains, runs of "
-                      "boolean operators, labelled jumps, recursion) and reports the units whose "
-                      "score is above their threshold."),
-      complexity_rule("cognitive-complexity/python", "python",
-                      "A python unit is harder to follow than its threshold allows",
-                      "Scores every python function, method and function literal by how hard its "
-                      "control flow is to follow (branches, nesting, else-if chains, runs of "
-                      "boolean operators, labelled jumps, recursion) and reports the units whose "
-                      "score is above their threshold."),
-      rule("loose-baseline-entry", "LooseBaselineEntry", "warning",
-           "A baseline entry accepts more complexity than the code has",
-           "A baseline entry whose unit is gone, suppressed, no longer over its threshold or "
-           "scoring below the recorded score would let the unit grow back unnoticed.",
-           "Tighten the baseline with --write-baseline over the whole workspace."),
-      rule("unused-marker", "UnusedMarker", "note", "A suppression marker that suppresses nothing",
-           "A marker comment with a reason on a unit that is not over its threshold, or a marker "
-           "comment that belongs to no unit, would hide the unit's next regression.",
-           "Remove the marker, or move it next to the unit it is meant for."),
-  });
+  Json all = Json::array();
+  for (std::string_view id : language_ids()) {
+    const std::string language(id);
+    all.push_back(complexity_rule(
+        "cognitive-complexity/" + language, language,
+        "A " + language + " unit is harder to follow than its threshold allows",
+        "Scores every " + language +
+            " function, method and function literal by how hard its control flow is to follow "
+            "(branches, nesting, else-if chains, runs of boolean operators, labelled jumps, "
+            "recursion) and reports the units whose score is above their threshold."));
+  }
+  all.push_back(rule("loose-baseline-entry", "LooseBaselineEntry", "warning",
+                     "A baseline entry accepts more complexity than the code has",
+                     "A baseline entry whose unit is gone, suppressed, no longer over its "
+                     "threshold or scoring below the recorded score would let the unit grow back "
+                     "unnoticed.",
+                     "Tighten the baseline with --write-baseline over the whole workspace."));
+  all.push_back(rule("unused-marker", "UnusedMarker", "note",
+                     "A suppression marker that suppresses nothing",
+                     "A marker comment with a reason on a unit that is not over its threshold, or "
+                     "a marker comment that belongs to no unit, would hide the unit's next "
+                     "regression.",
+                     "Remove the marker, or move it next to the unit it is meant for."));
+  return all;
 }
 
 // The indexes of the rules above that results refer to.
-constexpr int kGoRule = 3;
-constexpr int kLooseRule = 6;
-constexpr int kUnusedRule = 7;
+int go_rule() {
+  const std::vector<std::string_view> ids = language_ids();
+  return static_cast<int>(std::find(ids.begin(), ids.end(), "go") - ids.begin());
+}
+int loose_rule() {
+  return static_cast<int>(language_ids().size());
+}
+int unused_rule() {
+  return loose_rule() + 1;
+}
 
 Json place(const std::string& uri, int line, std::optional<int> end_line = std::nullopt) {
   Json region = {{"startLine", line}};
@@ -134,7 +119,7 @@ Json unit_result(const Unit& u) {
   Json location = place(u.uri, u.line, u.end_line);
   location["logicalLocations"] = {{{"fullyQualifiedName", u.name}, {"kind", "function"}}};
   Json result = {{"ruleId", "cognitive-complexity/go"},
-                 {"ruleIndex", kGoRule},
+                 {"ruleIndex", go_rule()},
                  {"level", u.level},
                  {"message", text(message)},
                  {"locations", {location}}};
@@ -162,7 +147,7 @@ Json suppressed_by(const std::string& kind, const std::string& justification) {
 Json loose_result(const std::string& uri, const std::string& message, const std::string& print,
                   const std::string& reason, bool strict) {
   return Json{{"ruleId", "loose-baseline-entry"},
-              {"ruleIndex", kLooseRule},
+              {"ruleIndex", loose_rule()},
               {"level", "warning"},
               {"message", text(message)},
               {"locations", {place(uri, 1)}},
@@ -173,7 +158,7 @@ Json loose_result(const std::string& uri, const std::string& message, const std:
 Json unused_result(const std::string& uri, int line, const std::string& message,
                    const std::string& print, const std::string& kind, bool strict) {
   return Json{{"ruleId", "unused-marker"},
-              {"ruleIndex", kUnusedRule},
+              {"ruleIndex", unused_rule()},
               {"level", "note"},
               {"message", text(message)},
               {"locations", {place(uri, line)}},
@@ -362,16 +347,7 @@ TEST(SarifValidation, MultitoolAcceptsEveryLog) {
   ScratchDir logs;
   std::vector<fs::path> files;
   for (const Scenario& scenario : scenarios()) {
-    ScratchDir workspace;
-    for (const auto& [path, content] : scenario.files) workspace.write(path, content);
-    Invocation invocation;
-    for (const std::string& arg : scenario.args) {
-      invocation.args.push_back(with_root(arg, workspace.root()));
-    }
-    invocation.cwd = workspace.root() / scenario.cwd;
-    invocation.stdin_bytes = scenario.stdin_bytes;
-    const Outcome outcome = run_linter(invocation);
-    logs.write(scenario.name + ".sarif", outcome.out);
+    logs.write(scenario.name + ".sarif", run_scenario(scenario).out);
     files.push_back(logs.root() / (scenario.name + ".sarif"));
   }
   expect_valid_sarif(files);

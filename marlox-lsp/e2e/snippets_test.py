@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The editor setups of the README's "Editor server" section parse: JSON, TOML, Lua (through
-neovim's own interpreter, where neovim is installed) and Emacs Lisp (balanced forms).
-Usage: snippets_test.py README.md"""
+"""The editor setups of the editor server's page parse: JSON, TOML, Lua (through neovim's own
+interpreter, where neovim is installed) and Emacs Lisp (balanced forms).
+Usage: snippets_test.py docs/editor-server.md"""
 import json
 import re
 import shutil
@@ -9,12 +9,6 @@ import subprocess
 import sys
 import tempfile
 import tomllib
-
-
-def section(text, title):
-    start = text.index("\n## " + title + "\n")
-    end = text.find("\n## ", start + 1)
-    return text[start:end if end >= 0 else len(text)]
 
 
 def lua_error(code):
@@ -54,8 +48,8 @@ def elisp_error(code):
 
 
 def main():
-    readme = open(sys.argv[1], encoding="utf-8").read()
-    blocks = re.findall(r"```(\w+)\n(.*?)```", section(readme, "Editor server"), re.S)
+    page = open(sys.argv[1], encoding="utf-8").read()
+    blocks = re.findall(r"```(\w+)\n(.*?)```", page, re.S)
     seen, failures = set(), []
     for language, code in blocks:
         seen.add(language)
