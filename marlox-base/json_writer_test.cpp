@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "marlox-base/failing_sink_testing.h"
+
 namespace marlox {
 namespace {
 
@@ -148,18 +150,8 @@ TEST(JsonWriter, LinesAreCompactDocumentsEachEndingItsLine) {
                              "\"plain\"\n{\"open\":1}\n");
 }
 
-// A sink that fails every write.
-class FailingSink final : public TextSink {
- public:
-  std::error_code write(std::string_view) override {
-    ++writes;
-    return std::make_error_code(std::errc::broken_pipe);
-  }
-  int writes = 0;
-};
-
 TEST(JsonWriter, TheFirstWriteErrorIsKeptAndNothingMoreIsWritten) {
-  FailingSink sink;
+  testing::FailingSink sink;
   JsonWriter out(Layout::pretty, sink);
   out.open_object();
   for (int i = 0; i < 10000; ++i) out.member("k", std::string(100, 'x'));

@@ -23,7 +23,7 @@ struct FindingSpec {
   std::string display{};  // the key when empty
 };
 
-inline Located finding(FindingSpec spec) {
+inline Located finding(const FindingSpec& spec) {
   Located located;
   located.key = spec.key;
   located.display = spec.display.empty() ? spec.key : spec.display;

@@ -40,7 +40,8 @@ struct CiIssue {
 void visit_ci_issues(const RunResults& results, const ReportOptions& options,
                      const std::function<void(const CiIssue&)>& visit);
 
-// "big scores 16, over the threshold of 15"; a unit that is no breach says why: "small
+// A unit's message in every format for CI systems (checkstyle, junit and azure too): "big
+// scores 16, over the threshold of 15"; a unit that is no breach says why: "small
 // scores 3, not over its threshold of 15", "marked scores 18, over the threshold of 15,
 // accepted by its marker: table", "kept scores 17, over the threshold of 15, accepted by
 // a baseline at 17"; a breach of its baseline entry: "grown scores 19, above its

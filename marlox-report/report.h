@@ -143,10 +143,32 @@ inline constexpr std::string_view kNoExtraction =
 // revision "up from 12 at main".
 std::string breach_reason(const Judged& judged, const Judge& judge);
 
+// The checks as the CI formats name them: "marlox-lint.cognitive-complexity.<language>"
+// for the units, and one name each for loose baseline entries and unused markers.
+std::string complexity_check(std::string_view language);
+inline constexpr std::string_view kLooseEntryCheck = "marlox-lint.loose-baseline-entry";
+inline constexpr std::string_view kUnusedMarkerCheck = "marlox-lint.unused-marker";
+
+// `listed` in file order: by display path, then line, findings on one line in the order
+// they came. The reports that group findings by file sort such an index, never the
+// findings themselves.
+void sort_by_file(std::vector<const Located*>& listed);
+// The end of the run of `listed` that starts at `begin` and shares its file.
+std::size_t file_end(const std::vector<const Located*>& listed, std::size_t begin);
+
 // The path of a file relative to the workspace root, "/" separators, from its finding
 // key: `key` is relative to its domain's root, or already to the workspace root with a
 // workspace baseline. A file outside the workspace keeps its absolute path.
 std::string workspace_path(std::string_view key, std::size_t domain, const Workspace& workspace,
                            bool workspace_baseline);
+// The workspace paths of a finding's file, of an unused marker's file and of the baseline
+// file that holds a loose entry.
+std::string finding_path(const Located& finding, const Judge& judge);
+std::string marker_path(const UnusedMarker& marker, const Judge& judge);
+std::string baseline_path(const ReportedLooseEntry& entry, const Workspace& workspace);
+
+// The increments of a finding, one line each: "<path>:<line>:<column>: +2 if (nesting 1)",
+// each line ending with a line break.
+std::string increment_lines(std::string_view path, const Located& finding);
 
 }  // namespace marlox

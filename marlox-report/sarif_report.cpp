@@ -143,13 +143,7 @@ struct Context {
   std::map<std::string_view, std::size_t> rule_index;
 
   const Workspace& workspace() const { return results.workspace(); }
-  bool workspace_baseline() const { return results.judge.workspace_baseline; }
 };
-
-std::string finding_path(const Located& finding, const Context& context) {
-  return workspace_path(finding.key, finding.domain, context.workspace(),
-                        context.workspace_baseline());
-}
 
 Json suppression(std::string_view kind, const std::string& justification) {
   Json object = Json::object();
@@ -223,7 +217,7 @@ ResultVerdict result_verdict(const Located& finding, const Judged& judged, const
 }
 
 Json finding_result(const Located& finding, const Judged& judged, const Context& context) {
-  const std::string path = finding_path(finding, context);
+  const std::string path = finding_path(finding, context.results.judge);
   const ResultVerdict verdict = result_verdict(finding, judged, context.results.judge);
   const auto rule = context.rule_index.find(finding.unit.language);
   Json result = Json::object();
@@ -248,13 +242,8 @@ Json finding_result(const Located& finding, const Judged& judged, const Context&
   return result;
 }
 
-// The baseline file that holds a loose entry, as a path relative to the workspace root.
-std::string baseline_path(const ReportedLooseEntry& entry, const Context& context) {
-  return normalize_key(resolve(entry.file), context.workspace().root);
-}
-
 Json loose_result(const ReportedLooseEntry& entry, std::size_t rule_index, const Context& context) {
-  const std::string path = baseline_path(entry, context);
+  const std::string path = baseline_path(entry, context.workspace());
   Json result = Json::object();
   result["ruleId"] = kLooseRule;
   result["ruleIndex"] = rule_index;
@@ -268,8 +257,7 @@ Json loose_result(const ReportedLooseEntry& entry, std::size_t rule_index, const
 }
 
 Json unused_result(const UnusedMarker& marker, std::size_t rule_index, const Context& context) {
-  const std::string path =
-      workspace_path(marker.key, marker.domain, context.workspace(), context.workspace_baseline());
+  const std::string path = marker_path(marker, context.results.judge);
   Json result = Json::object();
   result["ruleId"] = kUnusedRule;
   result["ruleIndex"] = rule_index;

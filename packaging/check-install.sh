@@ -95,15 +95,15 @@ check_bash() {
       printf "%s\n" "${COMPREPLY[@]}"
     }
     echo "option:$(complete_words marlox-lint --for)"
-    echo "value:$(complete_words marlox-lint --format j)"
-    echo "equals:$(complete_words marlox-lint --format = j)"
+    echo "value:$(complete_words marlox-lint --format js)"
+    echo "equals:$(complete_words marlox-lint --format = js)"
     complete_words marlox-lint -- | grep -- "^--" | sort -u >"$0"
   ' "$scratch/all" >"$scratch/out"
   local out
   out=$(cat "$scratch/out")
   expect_completions "$(sed -n 's/^option://p' <<<"$out")" "--format" "bash, --for"
-  expect_completions "$(sed -n 's/^value://p' <<<"$out")" "json" "bash, --format j"
-  expect_completions "$(sed -n 's/^equals://p' <<<"$out")" "json" "bash, --format=j"
+  expect_completions "$(sed -n 's/^value://p' <<<"$out")" "json" "bash, --format js"
+  expect_completions "$(sed -n 's/^equals://p' <<<"$out")" "json" "bash, --format=js"
   expect_completions "$(cat "$scratch/all")" "$(help_options)" "bash, every option"
 }
 
@@ -133,7 +133,7 @@ zsh_complete() {
 check_zsh() {
   needs zsh
   expect_completions "$(zsh_complete 'marlox-lint --for' | grep -- '^--')" "--format" "zsh, --for"
-  expect_completions "$(zsh_complete 'marlox-lint --format j')" "json" "zsh, --format j"
+  expect_completions "$(zsh_complete 'marlox-lint --format js')" "json" "zsh, --format js"
   expect_completions "$(zsh_complete 'marlox-lint --' | grep -- '^--')" "$(help_options)" "zsh, every option"
 }
 
@@ -147,7 +147,7 @@ check_fish() {
       fish -c "complete -C '$1'" | cut -f1 | sort -u
   }
   expect_completions "$(complete_fish 'marlox-lint --for')" "--format" "fish, --for"
-  expect_completions "$(complete_fish 'marlox-lint --format j')" "json" "fish, --format j"
+  expect_completions "$(complete_fish 'marlox-lint --format js')" "json" "fish, --format js"
   expect_completions "$(complete_fish 'marlox-lint --' | grep -- '^--')" "$(help_options)" "fish, every option"
 }
 

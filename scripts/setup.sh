@@ -28,6 +28,7 @@ if [ "$build_only" = 0 ]; then
   packages+=(neovim)  # the editor server's end-to-end test
   packages+=(chromium)  # the HTML report's browser check
   packages+=(python3-jsonschema)  # the CI report formats' schemas (tools/report-schemas)
+  packages+=(python3-junitparser libxml2-utils)  # the JUnit reader and the Checkstyle schema check
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -98,3 +99,15 @@ if ! [ -f "$html_check_stamp" ] || ! cmp -s "$html_check/package-lock.json" "$ht
   (cd "$html_check" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   cp "$html_check/package-lock.json" "$html_check_stamp"
 fi
+
+# The CI formats' readers, each pinned in its own lock file, none with an install script:
+# xunit-viewer, which reads the JUnit report as a dashboard does, and the Azure Pipelines
+# Task SDK, whose command parser reads the azure format's logging commands.
+for reader in tools/junit-viewer tools/azure-task-lib; do
+  reader_stamp=$reader/node_modules/.marlox-lock-stamp
+  if ! [ -f "$reader_stamp" ] || ! cmp -s "$reader/package-lock.json" "$reader_stamp"; then
+    echo "setup: installing the pinned reader in $reader (npm ci)"
+    (cd "$reader" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+    cp "$reader/package-lock.json" "$reader_stamp"
+  fi
+done

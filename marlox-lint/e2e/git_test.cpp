@@ -33,6 +33,7 @@ class Repository {
     for (const std::string& arg : args) command += "'" + quoted(arg) + "' ";
     command += "2>/dev/null";
     std::string out;
+    // NOLINTNEXTLINE(cert-env33-c): git itself, its arguments quoted above
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];
       std::size_t got = 0;
@@ -102,6 +103,36 @@ TEST(NewFromRev, FailsOnlyWhatTheChangeMadeWorse) {
   EXPECT_NE(annotated.out.find("src/a.go:71: fresh scores 16, over the threshold of 15"),
             std::string::npos)
       << annotated.out;
+}
+
+// The CI formats word a unit judged against the revision as github and SARIF do.
+TEST(NewFromRev, TheCiFormatsSayWhatTheRevisionAccepts) {
+  Repository repo;
+  first_commit(repo);
+  change(repo);
+  const std::string worse = "worse scores 18, up from 16 at main and over the threshold of 15";
+  const std::string better =
+      "better scores 17, over the threshold of 15, accepted as it scored 20 at main";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {{"--format", "azure"}, {"]src/a.go:3: " + worse + "\n"}},
+      {{"--format", "checkstyle", "--all"},
+       {R"(severity="error" message=")" + worse + "\"",
+        R"(severity="warning" message=")" + better + "\""}},
+      {{"--format", "junit"},
+       {"<failure message=\"" + worse + "\"", "<skipped message=\"" + better + "\"/>"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"src", "--new-from-rev", "main"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = repo.lint(args);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    for (const std::string& text : c.texts) {
+      EXPECT_NE(outcome.out.find(text), std::string::npos) << c.args[1] << ":\n" << outcome.out;
+    }
+  }
 }
 
 // The formats for CI systems carry the revision's score in their messages, as SARIF does.
@@ -220,6 +251,7 @@ TEST(NewFromRev, ErrorsAreClearAndEndTheRun) {
   outside.write("a.go", go_file({go_func("f", 2)}));
   const fs::path shallow = outside.root() / "shallow";
   repo.git({"commit", "-q", "--allow-empty", "-m", "second"});
+  // NOLINTNEXTLINE(cert-env33-c): git itself, on paths the test made
   (void)std::system(("git clone -q --depth 1 file://" + repo.root().string() + " " +
                      shallow.string() + " 2>/dev/null")
                         .c_str());

@@ -201,6 +201,18 @@ inline Outcome run_linter(const Invocation& invocation) {
   return outcome;
 }
 
+// The source tree, for the tools the tests check reports with.
+inline fs::path source_dir() {
+  const char* source = std::getenv("MARLOX_SOURCE_DIR");
+  return source ? fs::path(source) : fs::current_path();
+}
+
+inline std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // Replaces every "{root}" in `text` with the workspace root.
 inline std::string with_root(std::string text, const fs::path& root) {
   const std::string marker = "{root}";

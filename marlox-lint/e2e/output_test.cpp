@@ -33,13 +33,14 @@ void write_tree(const ScratchDir& dir) {
 TEST(Output, EveryFileIsWhatThatFormatAloneWrites) {
   ScratchDir dir;
   write_tree(dir);
-  const std::vector<std::string> formats = {"text",   "json",   "sarif", "html",
-                                            "github", "gitlab", "sonar", "rdjsonl"};
+  const std::vector<std::string> formats = {"text",       "json",   "sarif", "html",
+                                            "github",     "gitlab", "sonar", "rdjsonl",
+                                            "checkstyle", "junit",  "azure"};
   for (const std::string& main : {std::string("text"), std::string("github")}) {
     std::vector<std::string> args = {"w", "--format", main};
     for (const std::string& format : formats) {
-      args.push_back("--output");
-      args.push_back(format + ":reports/" + main + "/" + format + ".out");
+      args.emplace_back("--output");
+      args.push_back(format + ":" + (fs::path("reports") / main / (format + ".out")).string());
     }
     const Outcome together = lint(args, dir.root());
     const Outcome alone = lint({"w", "--format", main}, dir.root());
@@ -61,23 +62,26 @@ TEST(Output, EveryFileIsWhatThatFormatAloneWrites) {
   EXPECT_EQ(explained.out, lint({"w", "--all", "--explain"}, dir.root()).out);
 }
 
-// A run that ends with an error writes no report but the failure log of SARIF, and leaves
-// the other files as they were.
-TEST(Output, AFailedRunReplacesNothingButGivesSarifItsLog) {
+// A run that ends with an error writes no report but the failure log of SARIF and the test
+// in error of JUnit, and leaves the other files as they were.
+TEST(Output, AFailedRunReplacesNothingButGivesSarifAndJunitTheirError) {
   ScratchDir dir;
   write_tree(dir);
   dir.write("old.json", "kept\n");
-  const std::vector<std::string> failing = {"missing", "--output", "json:old.json", "--output",
-                                            "sarif:failure.sarif"};
+  const std::vector<std::string> failing = {
+      "missing",  "--output",         "json:old.json", "--output", "sarif:failure.sarif",
+      "--output", "junit:failure.xml"};
   const Outcome failed = lint(failing, dir.root());
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(read(dir.root() / "old.json"), "kept\n");
-  EXPECT_EQ(read(dir.root() / "failure.sarif"),
-            lint({"missing", "--format", "sarif"}, dir.root()).out);
+  for (const std::string format : {"sarif", "junit"}) {
+    const std::string file = format == "sarif" ? "failure.sarif" : "failure.xml";
+    EXPECT_EQ(read(dir.root() / file), lint({"missing", "--format", format}, dir.root()).out);
+  }
   // Nothing is left beside the files but what they hold.
   std::size_t entries = 0;
   for (const auto& entry : fs::directory_iterator(dir.root())) entries += entry.is_regular_file();
-  EXPECT_EQ(entries, 2u);
+  EXPECT_EQ(entries, 3u);
 }
 
 TEST(Output, AFileThatCannotBeMadeEndsTheRun) {
@@ -107,6 +111,8 @@ TEST(Output, UsageErrors) {
        "error: --output: invalid value `json:` for --output: expected "
        "FORMAT:PATH, e.g. sarif:results.sarif"},
       {{"--all", "--output", "github:x"}, "error: --all cannot be combined with --output github:x"},
+      {{"--explain", "--output", "azure:x"},
+       "error: --explain cannot be combined with --output azure:x"},
       {{"--write-baseline", "--output", "json:x"},
        "error: --output cannot be combined with --write-baseline"},
   };

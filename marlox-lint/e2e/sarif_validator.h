@@ -19,16 +19,8 @@
 namespace marlox::e2e {
 
 inline fs::path sarif_multitool() {
-  const char* source = std::getenv("MARLOX_SOURCE_DIR");
-  const fs::path root = source ? fs::path(source) : fs::current_path();
-  return root / "tools/sarif-validator/node_modules/@microsoft/sarif-multitool-linux" /
+  return source_dir() / "tools/sarif-validator/node_modules/@microsoft/sarif-multitool-linux" /
          "Sarif.Multitool";
-}
-
-inline std::string shell_quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 // Whether a finding of the validator is one this project accepts: the tool has no web
