@@ -11,8 +11,7 @@ std::string qualified_name(const Unit& unit) {
 }
 
 std::string extraction_summary(const ExtractSuggestion& suggestion) {
-  std::string opener =
-      "the " + suggestion.opener + " at " + std::to_string(suggestion.start_line);
+  std::string opener = "the " + suggestion.opener + " at " + std::to_string(suggestion.start_line);
   if (suggestion.statements <= 1) return opener;
   return std::to_string(suggestion.statements) + " statements from " + opener;
 }
