@@ -102,7 +102,7 @@ void judge_one(const JudgedBaseline& judged, const Baseline& baseline,
       loose->path = file;
       loose->unit = unit;
       loose->strict = judged.strict;
-      loose->file = judged.file;
+      loose->file = judged.file.native();
       judgement.loose.push_back(std::move(*loose));
     }
   }

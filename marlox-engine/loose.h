@@ -29,7 +29,9 @@ struct ReportedLooseEntry {
   std::optional<std::uint32_t> score;
   std::optional<std::uint32_t> threshold;
   bool strict = false;
-  std::filesystem::path file;  // the baseline file that holds the entry
+  // The baseline file that holds the entry, as text: a path object for each of a large
+  // baseline's entries would hold every component of it too.
+  std::string file;
 
   bool operator==(const ReportedLooseEntry&) const = default;
 };
