@@ -203,7 +203,7 @@ struct CompiledLanguage {
   KindInfo kind(TSNode node) const { return kind(ts_node_symbol(node)); }
   bool in_table(TSNode node) const { return ts_node_symbol(node) < kinds.size(); }
   bool is_header_field(TSFieldId id) const { return id != 0 && id < header.size() && header[id]; }
-  // What explanations call the increment of a Control node: `Control` where the spec's
+  // What explanations call the increment of a Control node: `Control` where the language's
   // `explained_controls` is silent.
   IncrementKind control_increment(TSNode node) const {
     const TSSymbol symbol = ts_node_symbol(node);

@@ -15,8 +15,8 @@
 #     --trivia K,...      comments
 #     --comment-opener T  what opens a line comment (default "//")
 #     --title T           what prose calls the language (default NAME, capitalised)
-# The spec names the field names most grammars use ("name", "body", "condition", ...);
-# the first run stops with the list of those the grammar lacks. Then fill in the spec and
+# The table names the field names most grammars use ("name", "body", "condition", ...);
+# the first run stops with the list of those the grammar lacks. Then fill in the table and
 # the hooks, and replace the fixture with real code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,7 +85,7 @@ explained_controls() {
 }
 control_kinds=$(tr ',' '\n' <<<"$controls" | cut -d: -f1 | paste -sd, -)
 control_count=$(tr ',' '\n' <<<"$controls" | grep -c . || true)
-# The spec entry `.field = array,` for a non-empty list, else `.field = {},`.
+# The table entry `.field = array,` for a non-empty list, else `.field = {},`.
 entry() {
   if [ -n "$3" ]; then echo "    .$1 = $2,"; else echo "    .$1 = {},"; fi
 }
@@ -216,7 +216,7 @@ cat >"$folder/${name}_hooks.h" <<EOF
 
 namespace marlox::$name {
 
-// $title's answers to what the spec table cannot express.
+// $title's answers to what the language table cannot express.
 class ${hooks_type} final : public Hooks {
  public:
   std::string_view debug_name() const override { return "${hooks_type}"; }
